@@ -1,0 +1,63 @@
+# Shared build helpers.
+
+# Warnings and sanitizers for the project's own code only.
+add_library(quillora_options INTERFACE)
+target_compile_options(quillora_options INTERFACE -Wall -Wextra -Werror)
+if(QUILLORA_SANITIZE)
+  target_compile_options(quillora_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                    -fno-sanitize-recover=undefined)
+  target_link_options(quillora_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Adds every immediate subfolder of the current folder that holds a CMakeLists.txt, in name order.
+# Lets each standard, plug-in and test folder own its build file.
+function(quillora_add_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${child}" AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt")
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# A layer library: its folder's sources are added by the folder's own build files with target_sources.
+# The empty unit keeps the library valid before its first source lands.
+function(quillora_add_layer name)
+  set(stub "${CMAKE_CURRENT_BINARY_DIR}/${name}_layer.cpp")
+  if(NOT EXISTS "${stub}")
+    file(WRITE "${stub}" "// Build anchor of ${name}.\n")
+  endif()
+  add_library(${name} STATIC "${stub}")
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE quillora_options)
+endfunction()
+
+# Embeds a file as a byte array: generates NAME.cpp defining `extern const unsigned char SYMBOL[]`
+# and `extern const std::size_t SYMBOL_size`, and adds it to TARGET.
+function(quillora_embed target symbol file)
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/embed_${symbol}.cpp")
+  add_custom_command(
+    OUTPUT "${out}"
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${file} -DOUTPUT=${out} -DSYMBOL=${symbol}
+            -P "${PROJECT_SOURCE_DIR}/cmake/embed.cmake"
+    DEPENDS "${file}" "${PROJECT_SOURCE_DIR}/cmake/embed.cmake"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${out}")
+endfunction()
+
+# A test executable with GoogleTest, registered with ctest under LABEL (unit, gui or e2e).
+# Usage: quillora_add_test(NAME name LABEL unit SOURCES a.cpp ... LIBRARIES lib ... [ARGS ...])
+function(quillora_add_test)
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBRARIES;ARGS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main quillora_options)
+  target_compile_definitions(${T_NAME} PRIVATE
+    QUILLORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QUILLORA_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    QUILLORA_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+endfunction()

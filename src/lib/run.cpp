@@ -1,0 +1,7 @@
+#include "src/lib/run.h"
+
+namespace quillora {
+
+int run(int, char**) { return 0; }
+
+}  // namespace quillora

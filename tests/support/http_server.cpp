@@ -1,0 +1,47 @@
+#include "tests/support/http_server.h"
+
+namespace tests {
+
+HttpServer::HttpServer() : server_(std::make_unique<httplib::Server>()) {
+  // One request per connection: a kept-alive connection would hold stop() for its whole timeout.
+  server_->set_keep_alive_max_count(1);
+}
+
+HttpServer::~HttpServer() { stop(); }
+
+void HttpServer::handle(const std::string& path, httplib::Server::Handler handler) {
+  server_->Get(path, std::move(handler));
+}
+
+void HttpServer::serve(const std::string& path, std::string body, std::string content_type) {
+  handle(path, [body = std::move(body), content_type = std::move(content_type)](const httplib::Request&,
+                                                                               httplib::Response& res) {
+    res.set_content(body, content_type);
+  });
+}
+
+bool HttpServer::start(int port) {
+  if (port == 0) {
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ < 0) return false;
+  } else {
+    if (!server_->bind_to_port("127.0.0.1", port)) return false;
+    port_ = port;
+  }
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  while (!server_->is_running()) std::this_thread::yield();
+  return true;
+}
+
+void HttpServer::stop() {
+  if (thread_.joinable()) {
+    server_->stop();
+    thread_.join();
+  }
+}
+
+std::string HttpServer::origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+std::string HttpServer::url(std::string_view path) const { return origin() + std::string(path); }
+
+}  // namespace tests
