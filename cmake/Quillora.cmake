@@ -61,3 +61,45 @@ function(quillora_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
 endfunction()
+
+# A libFuzzer target (built only with -DQUILLORA_FUZZ=ON). The project's code is built by g++ with
+# trace-pc coverage, read by libFuzzer through cmake/fuzz/coverage_shim.cpp. Run it as
+#   build-fuzz/<path>/<name> -max_total_time=600 corpus/
+# Usage: quillora_add_fuzzer(NAME name SOURCES a.cpp LIBRARIES lib ...)
+if(QUILLORA_FUZZ)
+  execute_process(COMMAND clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a
+                  OUTPUT_VARIABLE _fuzzer_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT EXISTS "${_fuzzer_runtime}")
+    file(GLOB _fuzzer_runtime /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a)
+  endif()
+  set(QUILLORA_FUZZER_RUNTIME "${PROJECT_BINARY_DIR}/libfuzzer-for-gcc.a")
+  execute_process(COMMAND objcopy --weaken-symbol=__sanitizer_cov_trace_pc ${_fuzzer_runtime} ${QUILLORA_FUZZER_RUNTIME}
+                  RESULT_VARIABLE _weakened)
+  if(NOT _weakened EQUAL 0)
+    message(FATAL_ERROR "libFuzzer's runtime (Debian package libclang-rt-14-dev) is needed for fuzz targets")
+  endif()
+  add_library(quillora_fuzz_shim STATIC "${PROJECT_SOURCE_DIR}/cmake/fuzz/coverage_shim.cpp")
+  # Everything is instrumented, the project's libraries included.
+  add_compile_options(-fsanitize=address,undefined -fsanitize-coverage=trace-pc,trace-cmp -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(quillora_add_fuzzer)
+  if(NOT QUILLORA_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBRARIES} quillora_options quillora_fuzz_shim "${QUILLORA_FUZZER_RUNTIME}")
+endfunction()
+
+# A Google Benchmark executable (built with -DQUILLORA_BENCH=ON; bench/run builds and runs them all).
+# Usage: quillora_add_benchmark(NAME name SOURCES a.cpp LIBRARIES lib ...)
+function(quillora_add_benchmark)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBRARIES} benchmark::benchmark quillora_options)
+  target_compile_definitions(${B_NAME} PRIVATE QUILLORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                             QUILLORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set_property(GLOBAL APPEND PROPERTY QUILLORA_BENCHMARKS ${B_NAME})
+endfunction()
