@@ -1,0 +1,303 @@
+// Shell-style globs: a pattern is compiled into a short list of tokens, one state each, and
+// matched by running all states at once over the text, so a match costs at most
+// (text length) x (pattern length) steps and never backtracks.
+#include "standards/glob/glob.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <unicode/uchar.h>
+
+namespace glob {
+namespace {
+
+using detail::Range;
+using detail::Token;
+using detail::TokenKind;
+
+// A byte that does not start a well-formed UTF-8 sequence stands for itself, as a value above
+// every code point, so that such texts still match byte for byte.
+constexpr char32_t invalid_byte_base = 0x110000;
+
+// Decodes the character at `position` and moves past it.
+char32_t next_character(std::string_view text, std::size_t& position) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(position);
+  if (lead < 0x80) {
+    ++position;
+    return lead;
+  }
+  std::size_t length = 0;
+  char32_t value = 0;
+  char32_t minimum = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, value = lead & 0x1F, minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, value = lead & 0x0F, minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, value = lead & 0x07, minimum = 0x10000;
+  }
+  if (length == 0 || position + length > text.size()) {
+    ++position;
+    return invalid_byte_base + lead;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(position + i) & 0xC0) != 0x80) {
+      ++position;
+      return invalid_byte_base + lead;
+    }
+    value = value << 6 | (byte(position + i) & 0x3F);
+  }
+  // Overlong forms, surrogates and values beyond U+10FFFF are not characters.
+  if (value < minimum || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
+    ++position;
+    return invalid_byte_base + lead;
+  }
+  position += length;
+  return value;
+}
+
+std::vector<char32_t> decode(std::string_view text) {
+  std::vector<char32_t> characters;
+  characters.reserve(text.size());
+  for (std::size_t position = 0; position < text.size();) characters.push_back(next_character(text, position));
+  return characters;
+}
+
+// The character as UTF-8 for an error text, an invalid byte as "\xNN".
+std::string show(char32_t c) {
+  std::string text;
+  if (c >= invalid_byte_base) return fmt::format("\\x{:02X}", static_cast<unsigned>(c - invalid_byte_base));
+  if (c < 0x80) {
+    text += static_cast<char>(c);
+  } else if (c < 0x800) {
+    text += static_cast<char>(0xC0 | c >> 6);
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    text += static_cast<char>(0xE0 | c >> 12);
+    text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | c >> 18);
+    text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return text;
+}
+
+char32_t fold(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+  if (c >= invalid_byte_base) return c;
+  return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+}
+
+bool is_special(char c) { return c == '*' || c == '?' || c == '[' || c == '\\'; }
+
+std::unexpected<PatternError> error(std::size_t position, std::string reason) {
+  return std::unexpected(PatternError{position, std::move(reason)});
+}
+
+}  // namespace
+
+std::expected<Pattern, PatternError> Pattern::compile(std::string_view text) {
+  Pattern pattern;
+  pattern.text_ = text;
+  if (std::ranges::none_of(text, is_special)) {
+    pattern.literal_ = true;
+    return pattern;
+  }
+
+  const std::vector<char32_t> characters = decode(text);
+  const std::size_t size = characters.size();
+  auto& tokens = pattern.tokens_;
+  auto& ranges = pattern.ranges_;
+  // Whether the token list so far ends a path component (or is empty).
+  auto at_component_start = [&] {
+    return tokens.empty() || (tokens.back().kind == TokenKind::literal && tokens.back().character == '/');
+  };
+
+  for (std::size_t i = 0; i < size;) {
+    const char32_t c = characters[i];
+    switch (c) {
+      case '\\':
+        if (i + 1 == size) return error(i, "\"\\\" at the end of the pattern escapes nothing");
+        tokens.push_back({.kind = TokenKind::literal, .character = characters[i + 1]});
+        i += 2;
+        break;
+      case '?':
+        tokens.push_back({.kind = TokenKind::any});
+        ++i;
+        break;
+      case '*': {
+        std::size_t run = 1;
+        while (i + run < size && characters[i + run] == '*') ++run;
+        if (run > 2) return error(i + 2, "more than two \"*\" in a row");
+        if (run == 1) {
+          tokens.push_back({.kind = TokenKind::star});
+          ++i;
+          break;
+        }
+        const std::size_t after = i + 2;
+        if (!at_component_start() || (after < size && characters[after] != '/')) {
+          return error(i, "\"**\" must be a whole path component, between \"/\" or the ends of the pattern");
+        }
+        if (after == size) {
+          tokens.push_back({.kind = TokenKind::rest});
+          i = after;
+        } else {
+          tokens.push_back({.kind = TokenKind::components_start});
+          tokens.push_back({.kind = TokenKind::components_inside});
+          i = after + 1;
+        }
+        break;
+      }
+      case '[': {
+        const std::size_t open = i;
+        std::size_t j = i + 1;
+        Token token{.kind = TokenKind::set, .set_begin = static_cast<std::uint32_t>(ranges.size())};
+        if (j < size && characters[j] == '!') {
+          token.negated = true;
+          ++j;
+        }
+        // Reads one member character, "\" escaping the next one; false at the end of the pattern.
+        auto member = [&](char32_t& out) {
+          if (j < size && characters[j] == '\\') ++j;
+          if (j >= size) return false;
+          out = characters[j++];
+          return true;
+        };
+        bool first = true;
+        while (true) {
+          if (j >= size) return error(open, "\"[\" has no closing \"]\"");
+          if (characters[j] == ']' && !first) {
+            ++j;
+            break;
+          }
+          first = false;
+          const std::size_t start = j;
+          char32_t low = 0;
+          if (!member(low)) return error(open, "\"[\" has no closing \"]\"");
+          char32_t high = low;
+          if (j + 1 < size && characters[j] == '-' && characters[j + 1] != ']') {
+            ++j;
+            if (!member(high)) return error(open, "\"[\" has no closing \"]\"");
+            if (high < low) return error(start, fmt::format("range \"{}-{}\" is out of order", show(low), show(high)));
+          }
+          ranges.push_back({low, high});
+        }
+        token.set_end = static_cast<std::uint32_t>(ranges.size());
+        tokens.push_back(token);
+        i = j;
+        break;
+      }
+      default:
+        tokens.push_back({.kind = TokenKind::literal, .character = c});
+        ++i;
+        break;
+    }
+  }
+  return pattern;
+}
+
+bool Pattern::matches(std::string_view text, MatchOptions options) const {
+  if (literal_) {
+    if (options.case_sensitive) return text == text_;
+    std::size_t a = 0;
+    std::size_t b = 0;
+    while (a < text.size() && b < text_.size()) {
+      if (fold(next_character(text, a)) != fold(next_character(text_, b))) return false;
+    }
+    return a == text.size() && b == text_.size();
+  }
+
+  const auto in_set = [&](const Token& token, char32_t c) {
+    const auto contains = [&](char32_t x) {
+      return std::any_of(ranges_.begin() + token.set_begin, ranges_.begin() + token.set_end,
+                         [&](const Range& range) { return range.first <= x && x <= range.last; });
+    };
+    bool found = contains(c);
+    if (!found && !options.case_sensitive && c < invalid_byte_base) {
+      const auto code = static_cast<UChar32>(c);
+      found = contains(fold(c)) || contains(static_cast<char32_t>(u_tolower(code))) ||
+              contains(static_cast<char32_t>(u_toupper(code)));
+    }
+    return found != token.negated;
+  };
+
+  // States 0..n-1 are the tokens, state n is the end of the pattern.
+  const std::size_t n = tokens_.size();
+  std::vector<std::uint8_t> current(n + 1, 0);
+  std::vector<std::uint8_t> next(n + 1, 0);
+  // Adds the states reachable without reading: past a "*" or "**" that matches nothing. Every such
+  // step goes forward, so one pass in order is enough.
+  const auto close = [&](std::vector<std::uint8_t>& states) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!states[i]) continue;
+      switch (tokens_[i].kind) {
+        case TokenKind::star:
+        case TokenKind::rest:
+          states[i + 1] = 1;
+          break;
+        case TokenKind::components_start:
+          states[i + 2] = 1;
+          break;
+        default:
+          break;
+      }
+    }
+  };
+  current[0] = 1;
+  close(current);
+
+  bool leading = true;  // at the start of the text or right after a "/"
+  for (std::size_t position = 0; position < text.size();) {
+    const char32_t c = next_character(text, position);
+    const bool separator = c == '/';
+    // Whether a wildcard ("?", "*", a set) may take this character.
+    const bool wildcard_may_take = !(separator && options.require_literal_separator) &&
+                                   !(c == '.' && leading && options.require_literal_leading_dot);
+    const bool hidden_component = c == '.' && leading && options.require_literal_leading_dot;
+    std::ranges::fill(next, 0);
+    bool any = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!current[i]) continue;
+      const Token& token = tokens_[i];
+      std::size_t target = n + 1;  // none
+      switch (token.kind) {
+        case TokenKind::literal:
+          if (token.character == c || (!options.case_sensitive && fold(token.character) == fold(c))) target = i + 1;
+          break;
+        case TokenKind::any:
+          if (wildcard_may_take) target = i + 1;
+          break;
+        case TokenKind::set:
+          if (wildcard_may_take && in_set(token, c)) target = i + 1;
+          break;
+        case TokenKind::star:
+          if (wildcard_may_take) target = i;
+          break;
+        case TokenKind::components_start:
+          if (!hidden_component) target = separator ? i : i + 1;
+          break;
+        case TokenKind::components_inside:
+          target = separator ? i - 1 : i;
+          break;
+        case TokenKind::rest:
+          if (!hidden_component) target = i;
+          break;
+      }
+      if (target <= n) {
+        next[target] = 1;
+        any = true;
+      }
+    }
+    if (!any) return false;
+    close(next);
+    std::swap(current, next);
+    leading = separator;
+  }
+  return current[n] != 0;
+}
+
+}  // namespace glob
