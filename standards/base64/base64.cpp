@@ -13,7 +13,8 @@ constexpr std::int8_t not_in_alphabet = -1;
 constexpr std::array<std::int8_t, 256> decoding_table = [] {
   std::array<std::int8_t, 256> table{};
   table.fill(not_in_alphabet);
-  for (std::size_t i = 0; i < alphabet.size(); ++i) table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+  for (std::size_t i = 0; i < alphabet.size(); ++i)
+    table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
   return table;
 }();
 
@@ -59,10 +60,15 @@ quillora::Result<std::vector<std::uint8_t>> decode(std::string_view text) {
   while (data_length > 0 && text[data_length - 1] == '=') --data_length;
   const std::size_t padding = text.size() - data_length;
 
-  for (std::size_t i = 0; i < data_length; ++i) {
-    if (decoding_table[static_cast<unsigned char>(text[i])] != not_in_alphabet) continue;
-    if (text[i] == '=') return quillora::fail("Base64 padding '=' at position {} is followed by more data", i);
-    return quillora::fail("character {} at position {} is not in the Base64 alphabet", describe(text[i]), i);
+  // A character outside the alphabet is named first, wherever it is: a stray line break after the
+  // padding is a wrong character, not misplaced padding.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (decoding_table[static_cast<unsigned char>(text[i])] == not_in_alphabet && text[i] != '=') {
+      return quillora::fail("character {} at position {} is not in the Base64 alphabet", describe(text[i]), i);
+    }
+  }
+  if (const auto inner = text.substr(0, data_length).find('='); inner != std::string_view::npos) {
+    return quillora::fail("Base64 padding '=' at position {} is followed by more data", inner);
   }
   if (text.size() % 4 != 0) {
     return quillora::fail("Base64 text length {} is not a multiple of 4: the group at position {} is incomplete",
@@ -75,7 +81,9 @@ quillora::Result<std::vector<std::uint8_t>> decode(std::string_view text) {
 
   std::vector<std::uint8_t> data;
   data.resize(data_length / 4 * 3 + (data_length % 4 == 0 ? 0 : data_length % 4 - 1));
-  auto value = [&](std::size_t i) { return static_cast<std::uint32_t>(decoding_table[static_cast<unsigned char>(text[i])]); };
+  auto value = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(decoding_table[static_cast<unsigned char>(text[i])]);
+  };
   std::uint8_t* out = data.data();
   std::size_t i = 0;
   for (; i + 4 <= data_length; i += 4) {

@@ -114,7 +114,8 @@ std::expected<Pattern, PatternError> Pattern::compile(std::string_view text) {
   auto& ranges = pattern.ranges_;
   // Whether the token list so far ends a path component (or is empty).
   auto at_component_start = [&] {
-    return tokens.empty() || (tokens.back().kind == TokenKind::literal && tokens.back().character == '/');
+    return tokens.empty() || tokens.back().kind == TokenKind::components_inside ||
+           (tokens.back().kind == TokenKind::literal && tokens.back().character == '/');
   };
 
   for (std::size_t i = 0; i < size;) {
@@ -230,12 +231,16 @@ bool Pattern::matches(std::string_view text, MatchOptions options) const {
   std::vector<std::uint8_t> current(n + 1, 0);
   std::vector<std::uint8_t> next(n + 1, 0);
   // Adds the states reachable without reading: past a "*" or "**" that matches nothing. Every such
-  // step goes forward, so one pass in order is enough.
-  const auto close = [&](std::vector<std::uint8_t>& states) {
+  // step goes forward, so one pass in order is enough. Before a hidden "." (one that must be matched
+  // literally) a "*" cannot even match nothing, as with dot files in a shell: "*.txt" does not match
+  // ".txt". "**/" may still stand for no component before it, so "**/.x" matches ".x".
+  const auto close = [&](std::vector<std::uint8_t>& states, bool before_hidden_dot) {
     for (std::size_t i = 0; i < n; ++i) {
       if (!states[i]) continue;
       switch (tokens_[i].kind) {
         case TokenKind::star:
+          if (!before_hidden_dot) states[i + 1] = 1;
+          break;
         case TokenKind::rest:
           states[i + 1] = 1;
           break;
@@ -248,16 +253,15 @@ bool Pattern::matches(std::string_view text, MatchOptions options) const {
     }
   };
   current[0] = 1;
-  close(current);
 
   bool leading = true;  // at the start of the text or right after a "/"
   for (std::size_t position = 0; position < text.size();) {
     const char32_t c = next_character(text, position);
     const bool separator = c == '/';
+    const bool hidden_dot = c == '.' && leading && options.require_literal_leading_dot;
     // Whether a wildcard ("?", "*", a set) may take this character.
-    const bool wildcard_may_take = !(separator && options.require_literal_separator) &&
-                                   !(c == '.' && leading && options.require_literal_leading_dot);
-    const bool hidden_component = c == '.' && leading && options.require_literal_leading_dot;
+    const bool wildcard_may_take = !(separator && options.require_literal_separator) && !hidden_dot;
+    close(current, hidden_dot);
     std::ranges::fill(next, 0);
     bool any = false;
     for (std::size_t i = 0; i < n; ++i) {
@@ -278,13 +282,13 @@ bool Pattern::matches(std::string_view text, MatchOptions options) const {
           if (wildcard_may_take) target = i;
           break;
         case TokenKind::components_start:
-          if (!hidden_component) target = separator ? i : i + 1;
+          if (!hidden_dot) target = separator ? i : i + 1;
           break;
         case TokenKind::components_inside:
           target = separator ? i - 1 : i;
           break;
         case TokenKind::rest:
-          if (!hidden_component) target = i;
+          if (!hidden_dot) target = i;
           break;
       }
       if (target <= n) {
@@ -293,10 +297,10 @@ bool Pattern::matches(std::string_view text, MatchOptions options) const {
       }
     }
     if (!any) return false;
-    close(next);
     std::swap(current, next);
     leading = separator;
   }
+  close(current, false);
   return current[n] != 0;
 }
 

@@ -29,7 +29,8 @@ struct MatchOptions {
   bool case_sensitive = true;
   // When true, "/" in the text is matched only by a "/" in the pattern (or by "**").
   bool require_literal_separator = false;
-  // When true, a "." that begins the text or follows a "/" is matched only by a "." in the pattern.
+  // When true, a "." that begins the text or follows a "/" is matched only by a "." in the pattern,
+  // and no "*" stands right before it: "*.txt" does not match ".txt", ".*" does.
   bool require_literal_leading_dot = false;
 };
 
@@ -44,15 +45,15 @@ struct PatternError {
 
 namespace detail {
 enum class TokenKind : std::uint8_t {
-  literal,     // `character`
-  any,         // "?"
-  set,         // ranges [set_begin, set_end) of the pattern's set table, `negated` for "[!...]"
-  star,        // "*"
+  literal,  // `character`
+  any,      // "?"
+  set,      // ranges [set_begin, set_end) of the pattern's set table, `negated` for "[!...]"
+  star,     // "*"
   // "**/": zero or more components, each ending in "/". Two states: at the start of a component
   // (where the pattern may go on), and inside one (where only a "/" leads back to the start).
   components_start,
   components_inside,
-  rest,        // a final "**": everything that is left
+  rest,  // a final "**": everything that is left
 };
 struct Token {
   TokenKind kind;

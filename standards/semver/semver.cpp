@@ -61,7 +61,8 @@ class Parser {
       ++position_;
       return {};
     }
-    if (position_ == text_.size()) return quillora::fail("the version ends after its {} number; expected '{}'", after, c);
+    if (position_ == text_.size())
+      return quillora::fail("the version ends after its {} number; expected '{}'", after, c);
     return quillora::fail("unexpected character {} at position {} of the version; expected '{}' after the {} number",
                           describe(text_[position_]), position_, c, after);
   }
@@ -122,14 +123,18 @@ class Parser {
   std::size_t position_ = 0;
 };
 
-// Section 11.4.1-11.4.3: numeric identifiers by value (no leading zeros, so by length first), below
-// alphanumeric ones, which compare by ASCII order.
+// Section 11.4.1-11.4.3: numeric identifiers by value, of any size, below alphanumeric ones, which
+// compare by ASCII order. Build identifiers may have leading zeros: equal values then order by
+// length, so that only equal texts are equal.
 std::strong_ordering compare_identifier(std::string_view a, std::string_view b) {
   const bool a_numeric = is_numeric(a);
   const bool b_numeric = is_numeric(b);
   if (a_numeric && b_numeric) {
-    if (a.size() != b.size()) return a.size() <=> b.size();
-    return a.compare(b) <=> 0;
+    const std::string_view a_value = a.substr(std::min(a.find_first_not_of('0'), a.size()));
+    const std::string_view b_value = b.substr(std::min(b.find_first_not_of('0'), b.size()));
+    if (a_value.size() != b_value.size()) return a_value.size() <=> b_value.size();
+    if (const int order = a_value.compare(b_value); order != 0) return order <=> 0;
+    return a.size() <=> b.size();
   }
   if (a_numeric != b_numeric) return a_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
   return a.compare(b) <=> 0;
@@ -146,7 +151,8 @@ std::strong_ordering compare_identifiers(const std::vector<std::string>& a, cons
 
 // Section 11: precedence as a strong order on the parts it looks at.
 std::strong_ordering precedence(const Version& a, const Version& b) {
-  if (const auto order = std::tie(a.major, a.minor, a.patch) <=> std::tie(b.major, b.minor, b.patch); order != 0) return order;
+  if (const auto order = std::tie(a.major, a.minor, a.patch) <=> std::tie(b.major, b.minor, b.patch); order != 0)
+    return order;
   // Section 11.3: a pre-release version has lower precedence than the normal version.
   if (a.pre_release.empty() != b.pre_release.empty()) {
     return a.pre_release.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
