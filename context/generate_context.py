@@ -1,0 +1,672 @@
+#!/usr/bin/env python3
+"""Writes the construction code of the application context.
+
+Reads the configuration, the grant list and the permission manifests (JSON files), derives the
+grant table from the grant list and the manifests, and writes one C++ file whose function builds
+the whole context in straight lines: every text, every map insertion and every parse of a
+compiled-in value written out in the order the context is built. The running program never
+derives anything.
+
+With --figures, the build fails when the derived tables differ from the figures in that file.
+With --set PATH=VALUE, one value of the data is replaced first (test builds of broken data).
+"""
+
+import argparse
+import base64
+import json
+import re
+import sys
+from pathlib import Path
+
+
+class DataError(Exception):
+    pass
+
+
+# ---------------------------------------------------------------------------------------------
+# Reading the data
+
+def load_json(path):
+    try:
+        with open(path, encoding="utf-8") as file:
+            return json.load(file)
+    except (OSError, json.JSONDecodeError) as error:
+        raise DataError(f"{path}: {error}")
+
+
+def check_keys(where, value, allowed, required=()):
+    if not isinstance(value, dict):
+        raise DataError(f"{where}: expected an object")
+    for key in value:
+        if key not in allowed:
+            raise DataError(f"{where}: unknown member {key!r}")
+    for key in required:
+        if key not in value:
+            raise DataError(f"{where}: missing member {key!r}")
+
+
+def substitute(value, variables):
+    """Replaces ${NAME} in every text of `value` by the build setting NAME."""
+    if isinstance(value, str):
+        def replace(match):
+            name = match.group(1)
+            if name not in variables:
+                raise DataError(f"unknown build setting ${{{name}}} in {value!r}")
+            return variables[name]
+        return re.sub(r"\$\{([A-Z0-9_]+)\}", replace, value)
+    if isinstance(value, list):
+        return [substitute(item, variables) for item in value]
+    if isinstance(value, dict):
+        return {key: substitute(item, variables) for key, item in value.items()}
+    return value
+
+
+def apply_setting(documents, assignment):
+    """--set config.build.frontEndUrl=https://x/ : replaces one text of the data."""
+    path, sep, text = assignment.partition("=")
+    if not sep:
+        raise DataError(f"--set {assignment!r}: expected PATH=VALUE")
+    parts = path.split(".")
+    node = documents
+    for depth, part in enumerate(parts):
+        last = depth == len(parts) - 1
+        if isinstance(node, list):
+            index = int(part)
+            if last:
+                node[index] = text
+            else:
+                node = node[index]
+        elif isinstance(node, dict) and part in node:
+            if last:
+                node[part] = text
+            else:
+                node = node[part]
+        else:
+            raise DataError(f"--set {path}: no such value")
+
+
+def check_pubkey(text):
+    """The Base64 text of a minisign public-key file: a comment line and the key line."""
+    if not text:
+        raise DataError("the updater public key (QUILLORA_UPDATER_PUBKEY) is empty")
+    try:
+        lines = base64.b64decode(text, validate=True).decode("utf-8").splitlines()
+        key = base64.b64decode(lines[1], validate=True)
+    except Exception:
+        raise DataError("the updater public key is not the Base64 text of a minisign public-key file")
+    if not lines[0].startswith("untrusted comment:") or len(key) != 42 or key[:2] != b"Ed":
+        raise DataError("the updater public key is not the Base64 text of a minisign public-key file")
+
+
+# ---------------------------------------------------------------------------------------------
+# Manifests
+
+def read_manifests(directory):
+    manifests = {}
+    for path in sorted(Path(directory).glob("*.json")):
+        data = load_json(path)
+        check_keys(path, data, ("key", "commands", "default", "scoped"), ("key", "commands", "default"))
+        key = data["key"]
+        if key in manifests:
+            raise DataError(f"{path}: manifest {key!r} given twice")
+        commands = data["commands"]
+        if len(set(commands)) != len(commands):
+            raise DataError(f"{path}: a command is listed twice")
+        entries = {}
+        for command in commands:
+            if "-" in command or not command:
+                raise DataError(f"{path}: command {command!r} must be a non-empty snake_case name")
+            name = command.replace("_", "-")
+            entries["allow-" + name] = {"allow": [command], "deny": [], "scope_allow": None}
+            entries["deny-" + name] = {"allow": [], "deny": [command], "scope_allow": None}
+        for scoped in data.get("scoped", []):
+            check_keys(f"{path}: scoped entry", scoped, ("identifier", "allow"), ("identifier", "allow"))
+            if scoped["identifier"] in entries:
+                raise DataError(f"{path}: entry {scoped['identifier']!r} given twice")
+            entries[scoped["identifier"]] = {"allow": [], "deny": [], "scope_allow": scoped["allow"]}
+        manifests[key] = {"commands": commands, "entries": entries, "default": data["default"]}
+    for key, manifest in manifests.items():
+        for member in manifest["default"]:
+            resolve_set_member(manifests, key, member)
+    return manifests
+
+
+def byte_order(texts):
+    return sorted(texts, key=lambda text: text.encode("utf-8"))
+
+
+def resolve_set_member(manifests, manifest_key, member):
+    """A set member: an entry of the same manifest, or "<manifest>:<set>" of another."""
+    if ":" not in member:
+        if member not in manifests[manifest_key]["entries"]:
+            raise DataError(f"manifest {manifest_key!r}: default set names unknown entry {member!r}")
+        return ("entry", manifest_key, member)
+    return resolve_reference(manifests, member)
+
+
+def resolve_reference(manifests, reference):
+    """"core:window:allow-close" or "core:default": a manifest key, a colon and an identifier."""
+    manifest_key, sep, identifier = reference.rpartition(":")
+    if not sep or manifest_key not in manifests:
+        raise DataError(f"permission {reference!r} names no manifest")
+    if identifier == "default":
+        return ("set", manifest_key, identifier)
+    if identifier not in manifests[manifest_key]["entries"]:
+        raise DataError(f"permission {reference!r}: manifest {manifest_key!r} has no entry {identifier!r}")
+    return ("entry", manifest_key, identifier)
+
+
+def expand(manifests, resolved, seen=()):
+    """Every entry a resolved reference stands for, sets expanded recursively, in order."""
+    kind, manifest_key, identifier = resolved
+    if kind == "entry":
+        return [(manifest_key, identifier)]
+    if (manifest_key, identifier) in seen:
+        raise DataError(f"set {manifest_key}:{identifier} includes itself")
+    result = []
+    for member in manifests[manifest_key]["default"]:
+        result += expand(manifests, resolve_set_member(manifests, manifest_key, member),
+                         seen + ((manifest_key, identifier),))
+    return result
+
+
+# ---------------------------------------------------------------------------------------------
+# Deriving the grant table from the grant list
+
+def group_of(manifest_key):
+    return manifest_key[len("core:"):] if manifest_key.startswith("core:") else manifest_key
+
+
+def derive_grants(manifests, grants):
+    check_keys("grant list", grants, ("windows", "webviews", "local", "remote", "permissions"),
+               ("windows", "webviews", "local", "remote", "permissions"))
+    callers = ([None] if grants["local"] else []) + list(grants["remote"])
+    keys = {}          # key -> scope number or None
+    denied = {}
+    scopes = []        # allow lists, numbered from 1
+    global_scopes = {}
+    core_keys = set()
+    for permission in grants["permissions"]:
+        scope = None
+        if isinstance(permission, dict):
+            check_keys("grant list permission", permission, ("identifier", "allow", "deny"), ("identifier",))
+            reference = permission["identifier"]
+            scope = (permission.get("allow", []), permission.get("deny", []))
+        else:
+            reference = permission
+        entries = expand(manifests, resolve_reference(manifests, reference))
+        allowed_here = []
+        for manifest_key, identifier in entries:
+            entry = manifests[manifest_key]["entries"][identifier]
+            group = group_of(manifest_key)
+            for command in entry["allow"]:
+                allowed_here.append(f"plugin:{group}|{command}")
+            for command in entry["deny"]:
+                denied.setdefault(f"plugin:{group}|{command}", None)
+            if entry["scope_allow"] is not None and not entry["allow"] and not entry["deny"]:
+                allow, deny = global_scopes.setdefault(group, ([], []))
+                allow += entry["scope_allow"]
+        number = None
+        if scope is not None:
+            if not allowed_here:
+                raise DataError(f"permission {reference!r} carries a scope but allows no command")
+            scopes.append(scope)
+            number = len(scopes)
+        for key in allowed_here:
+            if key in keys:
+                raise DataError(f"command {key!r} is granted twice")
+            keys[key] = number
+            if reference == "core:default":
+                core_keys.add(key)
+    table = {key: [(caller, grants["windows"], grants["webviews"], keys[key]) for caller in callers]
+             for key in byte_order(keys)}
+    denied_table = {key: [(caller, grants["windows"], grants["webviews"], None) for caller in callers]
+                    for key in byte_order(denied)}
+    return {"allowed": table, "denied": denied_table, "scopes": scopes, "global_scopes": global_scopes,
+            "core_keys": len(core_keys)}
+
+
+def check_figures(figures, manifests, derived):
+    grants = [grant for key_grants in derived["allowed"].values() for grant in key_grants]
+    actual = {
+        "manifests": len(manifests),
+        "entries": sum(len(manifest["entries"]) for manifest in manifests.values()),
+        "commands": sum(len(manifest["commands"]) for manifest in manifests.values()),
+        "keys": len(derived["allowed"]),
+        "core_keys": derived["core_keys"],
+        "grants": len(grants),
+        "url_patterns": sum(1 for grant in grants if grant[0] is not None),
+        "globs": sum(len(grant[1]) + len(grant[2]) for grant in grants),
+        "command_scopes": len(derived["scopes"]),
+    }
+    wrong = [f"{name}: {actual.get(name)} instead of {expected}" for name, expected in figures.items()
+             if actual.get(name) != expected]
+    if derived["denied"]:
+        wrong.append(f"denied commands: {len(derived['denied'])} instead of 0")
+    if derived["global_scopes"]:
+        wrong.append(f"global scopes: {len(derived['global_scopes'])} instead of 0")
+    if wrong:
+        raise DataError("the tables differ from the expected figures:\n  " + "\n  ".join(wrong))
+
+
+# ---------------------------------------------------------------------------------------------
+# Writing C++
+
+def cpp_string(text):
+    """A C++ string literal; octal escapes, since they never run into the next character."""
+    out = []
+    for byte in text.encode("utf-8"):
+        char = chr(byte)
+        if char in '"\\?':
+            out.append("\\" + char)
+        elif 0x20 <= byte < 0x7f:
+            out.append(char)
+        else:
+            out.append(f"\\{byte:03o}")
+    return '"' + "".join(out) + '"'
+
+
+def json_expression(value):
+    """A C++ expression building `value` as nlohmann::json, innermost members first."""
+    if value is None:
+        return "nlohmann::json(nullptr)"
+    if isinstance(value, bool):
+        return f"nlohmann::json({'true' if value else 'false'})"
+    if isinstance(value, int):
+        return f"nlohmann::json(std::int64_t{{{value}}})"
+    if isinstance(value, float):
+        return f"nlohmann::json({value!r})"
+    if isinstance(value, str):
+        return f"nlohmann::json(std::string({cpp_string(value)}))"
+    if isinstance(value, list):
+        return "nlohmann::json::array({" + ", ".join(json_expression(item) for item in value) + "})"
+    members = ", ".join("{" + cpp_string(key) + ", " + json_expression(item) + "}"
+                        for key, item in sorted(value.items(), key=lambda pair: pair[0].encode("utf-8")))
+    return "nlohmann::json::object({" + members + "})"
+
+
+def optional_text(value):
+    return f"std::string({cpp_string(value)})"
+
+
+def number(value):
+    if not isinstance(value, (int, float)) or isinstance(value, bool):
+        raise DataError(f"expected a number, not {value!r}")
+    return repr(float(value)) if isinstance(value, float) else f"{value}"
+
+
+def boolean(value):
+    if not isinstance(value, bool):
+        raise DataError(f"expected true or false, not {value!r}")
+    return "true" if value else "false"
+
+
+def text(value):
+    if not isinstance(value, str):
+        raise DataError(f"expected a text, not {value!r}")
+    return cpp_string(value)
+
+
+def enum(type_name, names):
+    def convert(value):
+        if value not in names:
+            raise DataError(f"expected one of {sorted(names)}, not {value!r}")
+        return f"{type_name}::{names[value]}"
+    return convert
+
+
+def position(value):
+    check_keys("position", value, ("x", "y"), ("x", "y"))
+    return f"LogicalPosition{{{number(value['x'])}, {number(value['y'])}}}"
+
+
+def window_url(value):
+    if not isinstance(value, str) or "://" in value:
+        raise DataError(f"window url {value!r}: only application pages are compiled in")
+    return f"AppPage{{{cpp_string(value)}}}"
+
+
+# Window settings keys: the member they set and how their value is written.
+WINDOW_MEMBERS = {
+    "label": ("label", text),
+    "create": ("create", boolean),
+    "url": ("url", window_url),
+    "userAgent": ("user_agent", text),
+    "dragDropEnabled": ("drag_drop_enabled", boolean),
+    "center": ("center", boolean),
+    "x": ("x", number),
+    "y": ("y", number),
+    "width": ("width", number),
+    "height": ("height", number),
+    "minWidth": ("min_width", number),
+    "minHeight": ("min_height", number),
+    "maxWidth": ("max_width", number),
+    "maxHeight": ("max_height", number),
+    "resizable": ("resizable", boolean),
+    "maximizable": ("maximizable", boolean),
+    "minimizable": ("minimizable", boolean),
+    "closable": ("closable", boolean),
+    "title": ("title", text),
+    "fullscreen": ("fullscreen", boolean),
+    "focus": ("focus", boolean),
+    "focusable": ("focusable", boolean),
+    "transparent": ("transparent", boolean),
+    "maximized": ("maximized", boolean),
+    "visible": ("visible", boolean),
+    "decorations": ("decorations", boolean),
+    "alwaysOnBottom": ("always_on_bottom", boolean),
+    "alwaysOnTop": ("always_on_top", boolean),
+    "visibleOnAllWorkspaces": ("visible_on_all_workspaces", boolean),
+    "contentProtected": ("content_protected", boolean),
+    "skipTaskbar": ("skip_taskbar", boolean),
+    "windowClassname": ("window_classname", text),
+    "noRedirectionBitmap": ("no_redirection_bitmap", boolean),
+    "theme": ("theme", enum("Theme", {"light": "light", "dark": "dark"})),
+    "titleBarStyle": ("title_bar_style", enum("TitleBarStyle", {
+        "visible": "visible", "transparent": "transparent", "overlay": "overlay"})),
+    "trafficLightPosition": ("traffic_light_position", position),
+    "hiddenTitle": ("hidden_title", boolean),
+    "acceptFirstMouse": ("accept_first_mouse", boolean),
+    "tabbingIdentifier": ("tabbing_identifier", text),
+    "additionalBrowserArgs": ("additional_browser_args", text),
+    "shadow": ("shadow", boolean),
+    "incognito": ("incognito", boolean),
+    "parent": ("parent", text),
+    "zoomHotkeysEnabled": ("zoom_hotkeys_enabled", boolean),
+    "browserExtensionsEnabled": ("browser_extensions_enabled", boolean),
+    "browserAcceleratorKeys": ("browser_accelerator_keys", boolean),
+    "useHttpsScheme": ("use_https_scheme", boolean),
+    "devtools": ("devtools", boolean),
+    "javascriptDisabled": ("javascript_disabled", boolean),
+    "allowLinkPreview": ("allow_link_preview", boolean),
+    "disableInputAccessoryView": ("disable_input_accessory_view", boolean),
+    "dataDirectory": ("data_directory", text),
+    "limitNavigationsToAppBoundDomains": ("limit_navigations_to_app_bound_domains", boolean),
+    "activityName": ("activity_name", text),
+    "createdByActivityName": ("created_by_activity_name", text),
+    "requestedBySceneIdentifier": ("requested_by_scene_identifier", text),
+    "generalAutofillEnabled": ("general_autofill_enabled", boolean),
+}
+
+SECURITY_MEMBERS = {
+    "csp": ("content_security_policy", text),
+    "devCsp": ("development_content_security_policy", text),
+    "freezePrototype": ("freeze_prototype", boolean),
+    "pattern": ("pattern", enum("BridgePattern", {"brownfield": "brownfield"})),
+}
+
+
+class Writer:
+    def __init__(self):
+        self.lines = []
+
+    def line(self, text=""):
+        self.lines.append(text)
+
+    def __str__(self):
+        return "\n".join(self.lines) + "\n"
+
+
+def write_members(out, where, variable, value, members):
+    for key, item in value.items():
+        if key not in members:
+            raise DataError(f"{where}: unknown member {key!r}")
+        member, convert = members[key]
+        try:
+            out.line(f"  {variable}.{member} = {convert(item)};")
+        except DataError as error:
+            raise DataError(f"{where}.{key}: {error}")
+
+
+def write_manifests(out, manifests):
+    out.line("// Step 10: the permission manifests, in key order; each is built whole, then inserted.")
+    out.line("ManifestMap build_manifests() {")
+    out.line("  ManifestMap manifests;")
+    for key in byte_order(manifests):
+        manifest = manifests[key]
+        out.line("  {")
+        out.line("    PermissionManifest manifest;")
+        members = ", ".join(cpp_string(member) for member in manifest["default"])
+        out.line(f"    manifest.default_set = PermissionSetEntry{{\"default\", \"\", {{{members}}}}};")
+        entries = manifest["entries"]
+        for identifier in byte_order(entries):
+            entry = entries[identifier]
+            if entry["scope_allow"] is not None:
+                values = ", ".join(json_expression(value) for value in entry["scope_allow"])
+                out.line(f"    manifest.permissions.emplace({cpp_string(identifier)}, "
+                         f"scoped_entry({cpp_string(identifier)}, {{{values}}}));")
+            elif entry["allow"]:
+                out.line(f"    manifest.permissions.emplace({cpp_string(identifier)}, "
+                         f"allow_entry({cpp_string(identifier)}, {cpp_string(entry['allow'][0])}));")
+            else:
+                out.line(f"    manifest.permissions.emplace({cpp_string(identifier)}, "
+                         f"deny_entry({cpp_string(identifier)}, {cpp_string(entry['deny'][0])}));")
+        out.line(f"    manifests.emplace({cpp_string(key)}, std::move(manifest));")
+        out.line("  }")
+    out.line("  return manifests;")
+    out.line("}")
+    out.line()
+
+
+def write_grant_map(out, name, table):
+    out.line(f"Result<GrantMap> {name}() {{")
+    out.line("  GrantMap commands;")
+    for key, grants in table.items():
+        out.line("  {")
+        out.line("    std::vector<CommandGrant> grants;")
+        out.line(f"    grants.reserve({len(grants)});")
+        for caller, windows, webviews, scope in grants:
+            caller_text = "local" if caller is None else f"remote({cpp_string(caller)})"
+            window_list = ", ".join(cpp_string(window) for window in windows)
+            webview_list = ", ".join(cpp_string(webview) for webview in webviews)
+            scope_text = "std::nullopt" if scope is None else f"std::uint64_t{{{scope}}}"
+            out.line(f"    QUILLORA_PUSH(grants, make_grant({caller_text}, {{{window_list}}}, "
+                     f"{{{webview_list}}}, {scope_text}));")
+        out.line(f"    commands.emplace({cpp_string(key)}, std::move(grants));")
+        out.line("  }")
+    out.line("  return commands;")
+    out.line("}")
+    out.line()
+
+
+def write_context(config, manifests, derived, function, namespace):
+    check_keys("configuration", config,
+               ("applicationName", "applicationVersion", "applicationId", "package", "app", "build", "bundle",
+                "plugins"),
+               ("applicationName", "applicationVersion", "applicationId", "package", "app", "build", "bundle",
+                "plugins"))
+    package = config["package"]
+    check_keys("package", package, ("authors", "description", "packageName"), ("authors", "description", "packageName"))
+    app = config["app"]
+    check_keys("app", app, ("windows", "security"), ("windows",))
+    build = config["build"]
+    check_keys("build", build, ("devServerUrl", "frontEndUrl"), ("frontEndUrl",))
+    bundle = config["bundle"]
+    check_keys("bundle", bundle, ("icon",))
+    plugins = config["plugins"]
+    if not isinstance(plugins, dict):
+        raise DataError("plugins: expected an object")
+
+    out = Writer()
+    out.line("// Generated by context/generate_context.py from the configuration, the grant list and the")
+    out.line("// permission manifests of context/. Do not edit: change the data and rebuild.")
+    out.line('#include "context/application_context.h"')
+    out.line('#include "context/construction.h"')
+    out.line()
+    out.line("extern const unsigned char default_window_icon_rgba[];")
+    out.line()
+    out.line(f"namespace {namespace} {{")
+    out.line("namespace {")
+    out.line()
+    out.line("using namespace quillora::context;")
+    out.line("using namespace quillora::context::construction;")
+    out.line("using quillora::Result;")
+    out.line()
+    out.line("#define QUILLORA_PUSH(list, expression)                                   \\")
+    out.line("  do {                                                                  \\")
+    out.line("    auto value_ = (expression);                                         \\")
+    out.line("    if (!value_) return std::unexpected(std::move(value_).error());     \\")
+    out.line("    (list).push_back(std::move(*value_));                               \\")
+    out.line("  } while (false)")
+    out.line("#define QUILLORA_ASSIGN(target, expression)                               \\")
+    out.line("  do {                                                                  \\")
+    out.line("    auto value_ = (expression);                                         \\")
+    out.line("    if (!value_) return std::unexpected(std::move(value_).error());     \\")
+    out.line("    (target) = std::move(*value_);                                      \\")
+    out.line("  } while (false)")
+    out.line()
+    write_manifests(out, manifests)
+    out.line("// Step 11: the allowed commands in key order, each with its grants in order.")
+    write_grant_map(out, "build_allowed_commands", derived["allowed"])
+    out.line("// Step 12: the denied commands.")
+    write_grant_map(out, "build_denied_commands", derived["denied"])
+    out.line("}  // namespace")
+    out.line()
+    out.line(f"Result<ApplicationContext> {function}(AssetTable assets) {{")
+    out.line("  // 1. The product name, the version text and the identifier.")
+    out.line(f"  std::string application_name = {text(config['applicationName'])};")
+    out.line(f"  std::string application_version = {text(config['applicationVersion'])};")
+    out.line(f"  std::string application_id = {text(config['applicationId'])};")
+    out.line()
+    out.line("  // 2. The windows created at start.")
+    windows = app["windows"]
+    for index, window in enumerate(windows):
+        out.line(f"  WindowSettings window_{index};")
+        write_members(out, f"app.windows[{index}]", f"window_{index}", window, WINDOW_MEMBERS)
+    out.line()
+    out.line("  // 3. The application settings with the security settings.")
+    out.line("  AppSettings app;")
+    for index in range(len(windows)):
+        out.line(f"  app.windows.push_back(std::move(window_{index}));")
+    write_members(out, "app.security", "app.security", app.get("security", {}), SECURITY_MEMBERS)
+    out.line()
+    out.line("  // 4. The build addresses, each parsed as a URL.")
+    out.line("  BuildSettings build;")
+    if "devServerUrl" in build:
+        out.line(f"  QUILLORA_ASSIGN(build.dev_server_url, parse_address({text(build['devServerUrl'])}));")
+    out.line(f"  QUILLORA_ASSIGN(build.front_end_url, parse_address({text(build['frontEndUrl'])}));")
+    out.line()
+    out.line("  // 5. The packaging settings.")
+    out.line("  PackagingSettings bundle;")
+    for icon in bundle.get("icon", []):
+        out.line(f"  bundle.icons.push_back({text(icon)});")
+    out.line()
+    out.line("  // 6. The plug-in settings.")
+    out.line("  std::unordered_map<std::string, nlohmann::json> plugins;")
+    for name, value in plugins.items():
+        out.line(f"  plugins.emplace({cpp_string(name)}, {json_expression(value)});")
+    out.line()
+    out.line("  // 7. The configuration record.")
+    out.line("  ShellConfig config;")
+    out.line("  config.application_name = std::move(application_name);")
+    out.line("  config.application_version = std::move(application_version);")
+    out.line("  config.application_id = std::move(application_id);")
+    out.line("  config.app = std::move(app);")
+    out.line("  config.build = std::move(build);")
+    out.line("  config.bundle = std::move(bundle);")
+    out.line("  config.plugins = std::move(plugins);")
+    out.line()
+    out.line("  // 8. The front-end files behind the asset interface.")
+    out.line("  std::unique_ptr<Assets> asset_interface = std::make_unique<AssetTable>(std::move(assets));")
+    out.line()
+    out.line("  // 9. The package description; the version is parsed from a fresh copy of its text.")
+    out.line("  PackageDescriptor package;")
+    out.line(f"  package.name = {text(config['applicationName'])};")
+    out.line(f"  QUILLORA_ASSIGN(package.version, parse_version(std::string({text(config['applicationVersion'])})));")
+    out.line(f"  package.authors = {text(package['authors'])};")
+    out.line(f"  package.description = {text(package['description'])};")
+    out.line(f"  package.package_name = {text(package['packageName'])};")
+    out.line()
+    out.line("  // 10. The permission manifests.")
+    out.line("  ManifestMap manifests = build_manifests();")
+    out.line()
+    out.line("  // 11 and 12. The allowed and the denied commands.")
+    out.line("  ResolvedGrants resolved;")
+    out.line("  QUILLORA_ASSIGN(resolved.allowed_commands, build_allowed_commands());")
+    out.line("  QUILLORA_ASSIGN(resolved.denied_commands, build_denied_commands());")
+    out.line()
+    out.line("  // 13. The command scopes, numbered from 1.")
+    for number_, (allow, deny) in enumerate(derived["scopes"], start=1):
+        out.line("  {")
+        out.line("    CommandScope scope;")
+        for value in allow:
+            out.line(f"    scope.allow.push_back({json_expression(value)});")
+        for value in deny:
+            out.line(f"    scope.deny.push_back({json_expression(value)});")
+        out.line(f"    resolved.command_scopes.emplace(std::uint64_t{{{number_}}}, std::move(scope));")
+        out.line("  }")
+    for group in byte_order(derived["global_scopes"]):
+        allow, deny = derived["global_scopes"][group]
+        out.line("  {")
+        out.line("    CommandScope scope;")
+        for value in allow:
+            out.line(f"    scope.allow.push_back({json_expression(value)});")
+        out.line(f"    resolved.global_scopes.emplace({cpp_string(group)}, std::move(scope));")
+        out.line("  }")
+    out.line()
+    out.line("  // 14. The access authority.")
+    out.line("  resolved.app_permissions = false;")
+    out.line("  AccessAuthority authority = new_access_authority(std::move(manifests), std::move(resolved));")
+    out.line()
+    out.line("  // 15. The context, with the default window icon as a view of its compiled-in pixels.")
+    out.line("  ApplicationContext context;")
+    out.line("  context.config = std::move(config);")
+    out.line("  context.assets = std::move(asset_interface);")
+    out.line("  context.default_window_icon = Image{std::span<const std::uint8_t>(default_window_icon_rgba, "
+             "default_window_icon_size), default_window_icon_width, default_window_icon_height};")
+    out.line("  context.package = std::move(package);")
+    out.line("  context.authority = std::move(authority);")
+    out.line("  return context;")
+    out.line("}")
+    out.line()
+    out.line("#undef QUILLORA_PUSH")
+    out.line("#undef QUILLORA_ASSIGN")
+    out.line()
+    out.line(f"}}  // namespace {namespace}")
+    return str(out)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--config", required=True)
+    parser.add_argument("--grants", required=True)
+    parser.add_argument("--manifests", required=True, help="directory of manifest files")
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--function", default="build_application_context")
+    parser.add_argument("--namespace", default="quillora::context")
+    parser.add_argument("--figures", help="fail unless the tables have these figures")
+    parser.add_argument("--setting", action="append", default=[], metavar="NAME=VALUE",
+                        help="a build setting written into the data as ${NAME}")
+    parser.add_argument("--set", action="append", default=[], dest="overrides", metavar="PATH=VALUE")
+    arguments = parser.parse_args()
+    try:
+        variables = {}
+        for setting in arguments.setting:
+            name, sep, value = setting.partition("=")
+            if not sep:
+                raise DataError(f"--setting {setting!r}: expected NAME=VALUE")
+            variables[name] = value
+        if "QUILLORA_UPDATER_PUBKEY" in variables:
+            check_pubkey(variables["QUILLORA_UPDATER_PUBKEY"])
+        documents = {
+            "config": substitute(load_json(arguments.config), variables),
+            "grants": substitute(load_json(arguments.grants), variables),
+        }
+        for assignment in arguments.overrides:
+            apply_setting(documents, assignment)
+        manifests = read_manifests(arguments.manifests)
+        derived = derive_grants(manifests, documents["grants"])
+        if arguments.figures:
+            check_figures(load_json(arguments.figures), manifests, derived)
+        code = write_context(documents["config"], manifests, derived, arguments.function, arguments.namespace)
+    except DataError as error:
+        print(f"generate_context.py: {error}", file=sys.stderr)
+        return 1
+    output = Path(arguments.output)
+    if not output.exists() or output.read_text(encoding="utf-8") != code:
+        output.write_text(code, encoding="utf-8")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
