@@ -46,6 +46,9 @@ function(quillora_embed target symbol file)
   target_sources(${target} PRIVATE "${out}")
 endfunction()
 
+# Public conformance data (WPT, ACVP), kept in the tree so a clone needs nothing beside it.
+set(QUILLORA_TESTDATA_DIR "${PROJECT_SOURCE_DIR}/testdata")
+
 # A test executable with GoogleTest, registered with ctest under LABEL (unit, gui or e2e).
 # Usage: quillora_add_test(NAME name LABEL unit SOURCES a.cpp ... LIBRARIES lib ... [ARGS ...])
 function(quillora_add_test)
@@ -54,7 +57,7 @@ function(quillora_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main quillora_options)
   target_compile_definitions(${T_NAME} PRIVATE
     QUILLORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QUILLORA_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    QUILLORA_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")
+    QUILLORA_TESTDATA_DIR="${QUILLORA_TESTDATA_DIR}")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
