@@ -110,7 +110,9 @@ class CommandReply {
   using Value = std::variant<Json, Bytes, Error>;
 
   [[nodiscard]] static CommandReply json(std::string text) { return CommandReply(Json{std::move(text)}); }
-  [[nodiscard]] static CommandReply json_value(const nlohmann::json& value) { return json(value.dump()); }
+  [[nodiscard]] static CommandReply json_value(const nlohmann::json& value) {
+    return json(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
   [[nodiscard]] static CommandReply bytes(Bytes data) { return CommandReply(std::move(data)); }
   [[nodiscard]] static CommandReply error(nlohmann::json value) { return CommandReply(Error{std::move(value)}); }
   // An error whose value is a JSON string holding `text`, as every error text of the bridge is sent.

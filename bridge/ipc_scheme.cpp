@@ -1,0 +1,145 @@
+#include "bridge/ipc_scheme.h"
+
+#include "bridge/text.h"
+
+namespace quillora::bridge {
+namespace {
+
+using Answer = std::variant<IpcResponse, CommandRequest>;
+
+void add_cors_headers(IpcResponse& response) {
+  response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+  response.headers.emplace_back("Access-Control-Expose-Headers", "Velto-Response");
+}
+
+Bytes to_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// A required header that must be visible ASCII; `names` gives the texts of its two failures.
+Result<std::string_view> required_header(const Headers& headers, std::string_view name, std::string_view missing,
+                                         std::string_view not_a_string) {
+  const auto value = headers.find(name);
+  if (!value) return fail("{}", missing);
+  if (!is_visible_ascii(*value)) return fail("{}", not_a_string);
+  return *value;
+}
+
+Result<std::uint32_t> callback_header(const Headers& headers, std::string_view name, std::string_view label) {
+  auto value = required_header(headers, name, fmt::format("missing {} header", name),
+                               fmt::format("Velto {} header value must be a string", label));
+  if (!value) return std::unexpected(value.error());
+  const auto number = parse_u32(*value);
+  if (!number) return fail("Velto {} header value must be a numeric string", label);
+  return *number;
+}
+
+}  // namespace
+
+std::string_view ipc_request_path(std::string_view uri) {
+  if (const auto scheme_end = uri.find("://"); scheme_end != std::string_view::npos) {
+    uri.remove_prefix(scheme_end + 3);
+    const auto path_start = uri.find_first_of("/?#");
+    uri.remove_prefix(path_start == std::string_view::npos ? uri.size() : path_start);
+  }
+  return uri.substr(0, uri.find_first_of("?#"));
+}
+
+Result<CommandRequest> parse_ipc_request(std::string_view path, const Headers& headers,
+                                         std::span<const std::uint8_t> body) {
+  CommandRequest request;
+
+  if (path.starts_with('/')) path.remove_prefix(1);
+  request.command = percent_decode_lossy(path);
+
+  std::string content_type = "application/octet-stream";
+  if (const auto value = headers.find("Content-Type"); value && is_visible_ascii(*value)) {
+    auto essence = media_type_essence(*value);
+    if (!essence) return fail("unknown content type");
+    content_type = std::move(*essence);
+  }
+
+  auto key = required_header(headers, "Velto-Invoke-Key", "missing Velto-Invoke-Key header",
+                             "Velto invoke key header value must be a string");
+  if (!key) return std::unexpected(key.error());
+  request.invoke_key = std::string(*key);
+
+  auto origin = required_header(headers, "Origin", "missing Origin header", "Origin header value must be a string");
+  if (!origin) return std::unexpected(origin.error());
+  auto caller = url::parse(*origin);
+  if (!caller) return fail("Origin header is not a valid URL");
+  request.url = std::move(*caller);
+
+  auto callback = callback_header(headers, "Velto-Callback", "callback");
+  if (!callback) return std::unexpected(callback.error());
+  request.callback = *callback;
+  auto error = callback_header(headers, "Velto-Error", "error");
+  if (!error) return std::unexpected(error.error());
+  request.error = *error;
+
+  if (content_type == "application/octet-stream") {
+    request.body = Bytes(body.begin(), body.end());
+  } else if (content_type == "application/json") {
+    if (body.empty()) {
+      request.body = nlohmann::json::object();
+    } else {
+      try {
+        request.body = nlohmann::json::parse(body.begin(), body.end());
+      } catch (const nlohmann::json::exception& e) {
+        return fail("{}", e.what());
+      }
+    }
+  } else {
+    return fail("content type {} is not implemented", content_type);
+  }
+
+  request.headers = headers;
+  return request;
+}
+
+std::variant<IpcResponse, CommandRequest> route_ipc_request(std::string_view method, std::string_view uri,
+                                                            const Headers& headers,
+                                                            std::span<const std::uint8_t> body,
+                                                            WebViewPresent web_view) {
+  if (method == "OPTIONS") return ipc_preflight_response();
+  if (method != "POST") return ipc_text_response(405, "only POST and OPTIONS are allowed");
+  if (web_view == WebViewPresent::no) return ipc_text_response(500, "failed to acquire webview reference");
+  auto request = parse_ipc_request(ipc_request_path(uri), headers, body);
+  if (!request) return ipc_text_response(500, request.error().message);
+  return std::move(*request);
+}
+
+IpcResponse ipc_preflight_response() {
+  IpcResponse response;
+  response.headers.emplace_back("Access-Control-Allow-Headers", "*");
+  add_cors_headers(response);
+  return response;
+}
+
+IpcResponse ipc_text_response(int status, std::string_view text) {
+  IpcResponse response{.status = status, .headers = {{"Content-Type", "text/plain"}}, .body = to_bytes(text)};
+  add_cors_headers(response);
+  return response;
+}
+
+IpcResponse ipc_reply_response(const CommandReply& reply) {
+  IpcResponse response;
+  struct Visitor {
+    IpcResponse& response;
+    void operator()(const CommandReply::Json& json) const {
+      response.headers = {{"Velto-Response", "ok"}, {"Content-Type", "application/json"}};
+      response.body = to_bytes(json.text);
+    }
+    void operator()(const Bytes& bytes) const {
+      response.headers = {{"Velto-Response", "ok"}, {"Content-Type", "application/octet-stream"}};
+      response.body = bytes;
+    }
+    void operator()(const CommandReply::Error& error) const {
+      response.headers = {{"Velto-Response", "error"}, {"Content-Type", "application/json"}};
+      response.body = to_bytes(to_json_text(error.value));
+    }
+  };
+  std::visit(Visitor{response}, reply.value());
+  add_cors_headers(response);
+  return response;
+}
+
+}  // namespace quillora::bridge

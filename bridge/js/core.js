@@ -1,0 +1,70 @@
+// Callbacks and "invoke": every call registers a success and an error callback that settle its
+// promise, and waits for "ipc" when the transport is not there yet.
+(function () {
+  const internals = window.__VELTO_INTERNALS__;
+  const callbacks = new Map();
+  const queue = [];
+  let waiting = false;
+
+  function convertFileSrc(path, scheme = 'asset') {
+    return `${scheme}://localhost/${encodeURIComponent(path)}`;
+  }
+
+  function unregisterCallback(id) {
+    callbacks.delete(id);
+  }
+
+  function transformCallback(callback, once = false) {
+    const id = window.crypto.getRandomValues(new Uint32Array(1))[0];
+    callbacks.set(id, (data) => {
+      if (once) unregisterCallback(id);
+      return callback && callback(data);
+    });
+    return id;
+  }
+
+  function runCallback(id, data) {
+    const callback = callbacks.get(id);
+    if (callback) {
+      callback(data);
+    } else {
+      console.warn(`[Velto] Couldn't find callback id ${id}. This can happen when the page is reloaded while an asynchronous native operation is still running.`);
+    }
+  }
+
+  function waitForIpc() {
+    if (Object.prototype.hasOwnProperty.call(internals, 'ipc')) {
+      waiting = false;
+      for (const call of queue.splice(0)) call();
+    } else {
+      setTimeout(waitForIpc, 50);
+    }
+  }
+
+  function invoke(cmd, payload = {}, options) {
+    return new Promise((resolve, reject) => {
+      const callback = transformCallback((response) => {
+        resolve(response);
+        unregisterCallback(error);
+      }, true);
+      const error = transformCallback((failure) => {
+        reject(failure);
+        unregisterCallback(callback);
+      }, true);
+      const call = () => internals.ipc({ cmd, callback, error, payload, options });
+      if (Object.prototype.hasOwnProperty.call(internals, 'ipc')) {
+        call();
+      } else {
+        queue.push(call);
+        if (!waiting) {
+          waiting = true;
+          waitForIpc();
+        }
+      }
+    });
+  }
+
+  for (const [name, value] of Object.entries({ convertFileSrc, transformCallback, unregisterCallback, runCallback, callbacks, invoke })) {
+    Object.defineProperty(internals, name, { value });
+  }
+})();

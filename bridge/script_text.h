@@ -1,0 +1,29 @@
+// Writing values into scripts evaluated in a page. Data goes in as JSON text; where a JavaScript
+// string literal is needed, `single_quoted` is the one escaper.
+//
+//   fmt::format("JSON.parse({})", single_quoted(json_text));
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quillora::bridge {
+
+// `text` as a single-quoted JavaScript string literal with the same value: backslashes and single
+// quotes get a backslash; line terminators, which a literal cannot hold, become escapes.
+[[nodiscard]] std::string single_quoted(std::string_view text);
+
+// `bytes` as a JSON array of numbers, e.g. "[1,2,255]".
+[[nodiscard]] std::string json_byte_array(std::span<const std::uint8_t> bytes);
+
+// A JSON text as it is written into a "runCallback" call: texts longer than 10,240 bytes that
+// begin with "{" or "[" become a JSON.parse call on a single-quoted literal (cheaper for the page's
+// parser than a huge object literal); every other text is written unchanged.
+[[nodiscard]] std::string json_for_script(std::string_view json_text);
+
+// "window.__VELTO_INTERNALS__.runCallback(<id>, <argument>)", the argument written unchanged.
+[[nodiscard]] std::string run_callback_script(std::uint32_t id, std::string_view argument);
+
+}  // namespace quillora::bridge
