@@ -4,6 +4,7 @@
 #include "standards/glob/glob.h"
 
 #include <algorithm>
+#include <array>
 
 #include <fmt/format.h>
 #include <unicode/uchar.h>
@@ -226,46 +227,81 @@ bool Pattern::matches(std::string_view text, MatchOptions options) const {
     return found != token.negated;
   };
 
-  // States 0..n-1 are the tokens, state n is the end of the pattern.
+  // States 0..n-1 are the tokens, state n is the end of the pattern. `current` lists the states
+  // active before a character and `next` those after it, each once: `stamp` holds the step in which a
+  // state was last listed. Small patterns need no allocation.
   const std::size_t n = tokens_.size();
-  std::vector<std::uint8_t> current(n + 1, 0);
-  std::vector<std::uint8_t> next(n + 1, 0);
-  // Adds the states reachable without reading: past a "*" or "**" that matches nothing. Every such
-  // step goes forward, so one pass in order is enough. Before a hidden "." (one that must be matched
-  // literally) a "*" cannot even match nothing, as with dot files in a shell: "*.txt" does not match
-  // ".txt". "**/" may still stand for no component before it, so "**/.x" matches ".x".
-  const auto close = [&](std::vector<std::uint8_t>& states, bool before_hidden_dot) {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!states[i]) continue;
-      switch (tokens_[i].kind) {
+  constexpr std::size_t small = 32;
+  std::array<std::size_t, 3 * small> local{};
+  std::vector<std::size_t> heap;
+  std::size_t* storage = local.data();
+  if (n + 1 > small) {
+    heap.resize(3 * (n + 1));
+    storage = heap.data();
+  }
+  std::size_t* current = storage;
+  std::size_t* next = storage + (n + 1);
+  std::size_t* stamp = storage + 2 * (n + 1);
+  std::fill(stamp, stamp + n + 1, 0);
+  std::size_t current_size = 0;
+  std::size_t next_size = 0;
+  std::size_t step = 1;
+  // Set once a state is listed from which every remaining text matches.
+  bool accepts_rest = false;
+  const bool wildcards_unrestricted = !options.require_literal_separator && !options.require_literal_leading_dot;
+
+  // Lists `state` and the states reachable from it without reading: past a "*" or "**" that matches
+  // nothing. Each state has at most one such successor, always further on. Before a hidden "." (one
+  // that must be matched literally) a "*" cannot even match nothing, as with dot files in a shell:
+  // "*.txt" does not match ".txt". "**/" may still stand for no component, so "**/.x" matches ".x".
+  const auto list = [&](std::size_t state, bool before_hidden_dot) {
+    while (stamp[state] != step) {
+      stamp[state] = step;
+      next[next_size++] = state;
+      if (state == n) return;
+      std::size_t successor = 0;
+      switch (tokens_[state].kind) {
         case TokenKind::star:
-          if (!before_hidden_dot) states[i + 1] = 1;
+          if (wildcards_unrestricted && state + 1 == n) accepts_rest = true;
+          if (before_hidden_dot) return;
+          successor = state + 1;
           break;
         case TokenKind::rest:
-          states[i + 1] = 1;
+          if (!options.require_literal_leading_dot) accepts_rest = true;
+          successor = state + 1;
           break;
         case TokenKind::components_start:
-          states[i + 2] = 1;
+          successor = state + 2;
           break;
         default:
-          break;
+          return;
       }
+      state = successor;
     }
   };
-  current[0] = 1;
+  // Whether the character at `position` is a "." that must be matched literally.
+  const auto hidden_dot_at = [&](std::size_t position, bool leading) {
+    return options.require_literal_leading_dot && leading && position < text.size() && text[position] == '.';
+  };
 
+  list(0, hidden_dot_at(0, true));
   bool leading = true;  // at the start of the text or right after a "/"
   for (std::size_t position = 0; position < text.size();) {
+    if (accepts_rest) return true;
+    std::swap(current, next);
+    current_size = next_size;
+    next_size = 0;
+    ++step;
+
     const char32_t c = next_character(text, position);
     const bool separator = c == '/';
     const bool hidden_dot = c == '.' && leading && options.require_literal_leading_dot;
     // Whether a wildcard ("?", "*", a set) may take this character.
     const bool wildcard_may_take = !(separator && options.require_literal_separator) && !hidden_dot;
-    close(current, hidden_dot);
-    std::ranges::fill(next, 0);
-    bool any = false;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!current[i]) continue;
+    const bool before_hidden_dot = hidden_dot_at(position, separator);
+    for (std::size_t k = 0; k < current_size; ++k) {
+      const std::size_t i = current[k];
+      if (i == n) continue;
       const Token& token = tokens_[i];
       std::size_t target = n + 1;  // none
       switch (token.kind) {
@@ -291,17 +327,12 @@ bool Pattern::matches(std::string_view text, MatchOptions options) const {
           if (!hidden_dot) target = i;
           break;
       }
-      if (target <= n) {
-        next[target] = 1;
-        any = true;
-      }
+      if (target <= n) list(target, before_hidden_dot);
     }
-    if (!any) return false;
-    std::swap(current, next);
+    if (next_size == 0) return false;
     leading = separator;
   }
-  close(current, false);
-  return current[n] != 0;
+  return accepts_rest || stamp[n] == step;
 }
 
 }  // namespace glob

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 namespace semver {
 namespace {
@@ -163,9 +162,12 @@ std::strong_ordering precedence(const Version& a, const Version& b) {
 }  // namespace
 
 std::string Version::to_string() const {
-  std::string text = fmt::format("{}.{}.{}", major, minor, patch);
-  if (!pre_release.empty()) fmt::format_to(std::back_inserter(text), "-{}", fmt::join(pre_release, "."));
-  if (!build.empty()) fmt::format_to(std::back_inserter(text), "+{}", fmt::join(build, "."));
+  std::string text = std::to_string(major) + '.' + std::to_string(minor) + '.' + std::to_string(patch);
+  const auto append = [&](char lead, const std::vector<std::string>& identifiers) {
+    for (std::size_t i = 0; i < identifiers.size(); ++i) (text += i == 0 ? lead : '.') += identifiers[i];
+  };
+  append('-', pre_release);
+  append('+', build);
   return text;
 }
 
