@@ -99,6 +99,41 @@ std::unexpected<PatternError> error(std::size_t position, std::string reason) {
   return std::unexpected(PatternError{position, std::move(reason)});
 }
 
+// Compiles the set whose "[" is at `open` into a token and its ranges; gives the position after "]".
+std::expected<std::size_t, PatternError> compile_set(const std::vector<char32_t>& characters, std::size_t open,
+                                                     std::vector<Token>& tokens, std::vector<Range>& ranges) {
+  const std::size_t size = characters.size();
+  std::size_t j = open + 1;
+  Token token{.kind = TokenKind::set, .set_begin = static_cast<std::uint32_t>(ranges.size())};
+  if (j < size && characters[j] == '!') {
+    token.negated = true;
+    ++j;
+  }
+  // Reads one member character, "\" escaping the next one; false at the end of the pattern.
+  const auto member = [&](char32_t& out) {
+    if (j < size && characters[j] == '\\') ++j;
+    if (j >= size) return false;
+    out = characters[j++];
+    return true;
+  };
+  // A "]" right after "[" or "[!" is a member.
+  for (bool first = true; first || j >= size || characters[j] != ']'; first = false) {
+    const std::size_t start = j;
+    char32_t low = 0;
+    if (!member(low)) return error(open, "\"[\" has no closing \"]\"");
+    char32_t high = low;
+    if (j + 1 < size && characters[j] == '-' && characters[j + 1] != ']') {
+      ++j;
+      if (!member(high)) return error(open, "\"[\" has no closing \"]\"");
+      if (high < low) return error(start, fmt::format("range \"{}-{}\" is out of order", show(low), show(high)));
+    }
+    ranges.push_back({low, high});
+  }
+  token.set_end = static_cast<std::uint32_t>(ranges.size());
+  tokens.push_back(token);
+  return j + 1;
+}
+
 }  // namespace
 
 std::expected<Pattern, PatternError> Pattern::compile(std::string_view text) {
@@ -155,42 +190,9 @@ std::expected<Pattern, PatternError> Pattern::compile(std::string_view text) {
         break;
       }
       case '[': {
-        const std::size_t open = i;
-        std::size_t j = i + 1;
-        Token token{.kind = TokenKind::set, .set_begin = static_cast<std::uint32_t>(ranges.size())};
-        if (j < size && characters[j] == '!') {
-          token.negated = true;
-          ++j;
-        }
-        // Reads one member character, "\" escaping the next one; false at the end of the pattern.
-        auto member = [&](char32_t& out) {
-          if (j < size && characters[j] == '\\') ++j;
-          if (j >= size) return false;
-          out = characters[j++];
-          return true;
-        };
-        bool first = true;
-        while (true) {
-          if (j >= size) return error(open, "\"[\" has no closing \"]\"");
-          if (characters[j] == ']' && !first) {
-            ++j;
-            break;
-          }
-          first = false;
-          const std::size_t start = j;
-          char32_t low = 0;
-          if (!member(low)) return error(open, "\"[\" has no closing \"]\"");
-          char32_t high = low;
-          if (j + 1 < size && characters[j] == '-' && characters[j + 1] != ']') {
-            ++j;
-            if (!member(high)) return error(open, "\"[\" has no closing \"]\"");
-            if (high < low) return error(start, fmt::format("range \"{}-{}\" is out of order", show(low), show(high)));
-          }
-          ranges.push_back({low, high});
-        }
-        token.set_end = static_cast<std::uint32_t>(ranges.size());
-        tokens.push_back(token);
-        i = j;
+        auto after = compile_set(characters, i, tokens, ranges);
+        if (!after) return std::unexpected(after.error());
+        i = *after;
         break;
       }
       default:

@@ -30,7 +30,8 @@ struct MatchOptions {
   // When true, "/" in the text is matched only by a "/" in the pattern (or by "**").
   bool require_literal_separator = false;
   // When true, a "." that begins the text or follows a "/" is matched only by a "." in the pattern,
-  // and no "*" stands right before it: "*.txt" does not match ".txt", ".*" does.
+  // and no "*" stands right before it: "*.txt" does not match ".txt", ".*" does. "**" then takes
+  // no component that begins with ".".
   bool require_literal_leading_dot = false;
 };
 
@@ -72,7 +73,7 @@ struct Range {
 class Pattern {
  public:
   // Compiles `text`. Fails on a "[" without its "]", a range whose ends are out of order, a "\" at
-  // the end, and a "**" that is not a whole path component.
+  // the end, a "**" that is not a whole path component, and more than two "*" in a row.
   [[nodiscard]] static std::expected<Pattern, PatternError> compile(std::string_view text);
 
   // Whether the whole of `text` matches.
