@@ -103,9 +103,11 @@ class CommandReply {
  public:
   struct Json {
     std::string text;
+    friend bool operator==(const Json&, const Json&) = default;
   };
   struct Error {
     nlohmann::json value;
+    friend bool operator==(const Error&, const Error&) = default;
   };
   using Value = std::variant<Json, Bytes, Error>;
 
