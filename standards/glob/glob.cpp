@@ -253,9 +253,10 @@ bool Pattern::matches(std::string_view text, MatchOptions options) const {
   const bool wildcards_unrestricted = !options.require_literal_separator && !options.require_literal_leading_dot;
 
   // Lists `state` and the states reachable from it without reading: past a "*" or "**" that matches
-  // nothing. Each state has at most one such successor, always further on. Before a hidden "." (one
-  // that must be matched literally) a "*" cannot even match nothing, as with dot files in a shell:
-  // "*.txt" does not match ".txt". "**/" may still stand for no component, so "**/.x" matches ".x".
+  // nothing. Each state has at most one such successor, always further on. No wildcard may start at
+  // a hidden "." (one that must be matched literally), so a "*" entered there cannot even match
+  // nothing, as with dot files in a shell: "*.txt" does not match ".txt". "**/" may still stand
+  // for no component, so "**/.x" matches ".x".
   const auto list = [&](std::size_t state, bool before_hidden_dot) {
     while (stamp[state] != step) {
       stamp[state] = step;
@@ -317,7 +318,12 @@ bool Pattern::matches(std::string_view text, MatchOptions options) const {
           if (wildcard_may_take && in_set(token, c)) target = i + 1;
           break;
         case TokenKind::star:
-          if (wildcard_may_take) target = i;
+          // A "*" that has taken characters may end before a hidden "." even though it may not
+          // start there, so its successor is listed here.
+          if (wildcard_may_take) {
+            target = i;
+            if (before_hidden_dot) list(i + 1, before_hidden_dot);
+          }
           break;
         case TokenKind::components_start:
           if (!hidden_dot) target = separator ? i : i + 1;

@@ -30,8 +30,8 @@ struct MatchOptions {
   // When true, "/" in the text is matched only by a "/" in the pattern (or by "**").
   bool require_literal_separator = false;
   // When true, a "." that begins the text or follows a "/" is matched only by a "." in the pattern,
-  // and no "*" stands right before it: "*.txt" does not match ".txt", ".*" does. "**" then takes
-  // no component that begins with ".".
+  // and no wildcard may start there: "*.txt" does not match ".txt" nor "a/*.txt" "a/.txt", while
+  // ".*" matches ".txt". "**" then takes no component that begins with ".".
   bool require_literal_leading_dot = false;
 };
 

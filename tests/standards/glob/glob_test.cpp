@@ -83,17 +83,31 @@ TEST(Glob, MatchesWildcardsOneCharacterAtATime) {
 // "*", "?" and sets match "/" unless separators must be literal; "." likewise at a component start.
 TEST(Glob, AppliesTheSeparatorAndLeadingDotOptions) {
   const Case cases[] = {
-      {"*", "a/b", defaults, true},     {"*", "a/b", paths, false},
-      {"?", "/", defaults, true},       {"?", "/", paths, false},
-      {"[/]", "/", defaults, true},     {"[/]", "/", paths, false},
-      {"[!a]", "/", paths, false},      {"a/*", "a/b", paths, true},
-      {"*/*", "a/b", paths, true},      {"*.txt", ".txt", defaults, true},
-      {"*.txt", ".txt", hidden, false}, {".*", ".txt", hidden, true},
-      {"?txt", ".txt", hidden, false},  {"[.]txt", ".txt", hidden, false},
-      {"a/*", "a/.b", hidden, false},   {"a/*", "a/.b", paths, true},
-      {"a/.*", "a/.b", hidden, true},   {"a*", "a.b", hidden, true},
-      {"*", "a/.b", hidden, false},     {"a/*.b", "a/.b", hidden, false},
-      {"*", ".", hidden, false},        {"a/?b", "a/.b", hidden_paths, false},
+      {"*", "a/b", defaults, true},
+      {"*", "a/b", paths, false},
+      {"?", "/", defaults, true},
+      {"?", "/", paths, false},
+      {"[/]", "/", defaults, true},
+      {"[/]", "/", paths, false},
+      {"[!a]", "/", paths, false},
+      {"a/*", "a/b", paths, true},
+      {"*/*", "a/b", paths, true},
+      {"*.txt", ".txt", defaults, true},
+      {"*.txt", ".txt", hidden, false},
+      {".*", ".txt", hidden, true},
+      {"?txt", ".txt", hidden, false},
+      {"[.]txt", ".txt", hidden, false},
+      {"a/*", "a/.b", hidden, false},
+      {"a/*", "a/.b", paths, true},
+      {"a/.*", "a/.b", hidden, true},
+      {"a*", "a.b", hidden, true},
+      {"*", "a/.b", hidden, false},
+      {"a/*.b", "a/.b", hidden, false},
+      // A "*" that has taken "/" may end before the ".": that "." is matched literally. (Found by fuzzing.)
+      {"a*.x", "a/.x", hidden, true},
+      {"a*.\\x", "A/.x", {.case_sensitive = false, .require_literal_leading_dot = true}, true},
+      {"*", ".", hidden, false},
+      {"a/?b", "a/.b", hidden_paths, false},
   };
   expect_matches(cases);
 }
