@@ -27,58 +27,75 @@ Result<semver::Version> parse_version(std::string text) {
   return std::move(*version);
 }
 
-Result<CommandGrant> make_grant(Caller caller, std::initializer_list<std::string_view> window_globs,
-                                std::initializer_list<std::string_view> webview_globs,
-                                std::optional<std::uint64_t> scope) {
-  CommandGrant grant;
-  if (caller.remote_pattern) {
-    auto context = CallerContext::remote(std::string(*caller.remote_pattern));
-    if (!context) return unparsable("compiled-in URL pattern", *caller.remote_pattern, context.error().message);
-    grant.caller = std::move(*context);
-  }
-  auto compile = [](std::string_view text) -> Result<glob::Pattern> {
+namespace {
+
+bool compile_globs(std::initializer_list<std::string_view> texts, std::vector<glob::Pattern>& globs, Error& error) {
+  globs.reserve(texts.size());
+  for (std::string_view text : texts) {
     auto pattern = glob::Pattern::compile(text);
     if (!pattern) {
-      return unparsable("compiled-in label glob", text,
-                        fmt::format("{} at position {}", pattern.error().reason, pattern.error().position));
+      error = unparsable("compiled-in label glob", text,
+                         fmt::format("{} at position {}", pattern.error().reason, pattern.error().position))
+                  .error();
+      return false;
     }
-    return std::move(*pattern);
-  };
-  grant.window_globs.reserve(window_globs.size());
-  for (std::string_view text : window_globs) {
-    auto pattern = compile(text);
-    if (!pattern) return std::unexpected(std::move(pattern).error());
-    grant.window_globs.push_back(std::move(*pattern));
+    globs.push_back(std::move(*pattern));
   }
-  grant.webview_globs.reserve(webview_globs.size());
-  for (std::string_view text : webview_globs) {
-    auto pattern = compile(text);
-    if (!pattern) return std::unexpected(std::move(pattern).error());
-    grant.webview_globs.push_back(std::move(*pattern));
+  return true;
+}
+
+}  // namespace
+
+bool add_command(GrantMap& commands, Error& error, std::string_view key, std::initializer_list<GrantSpec> grants) {
+  std::vector<CommandGrant> list;
+  list.reserve(grants.size());
+  for (const GrantSpec& spec : grants) {
+    CommandGrant grant;
+    if (spec.caller.remote_pattern) {
+      auto context = CallerContext::remote(std::string(*spec.caller.remote_pattern));
+      if (!context) {
+        error = unparsable("compiled-in URL pattern", *spec.caller.remote_pattern, context.error().message).error();
+        return false;
+      }
+      grant.caller = std::move(*context);
+    }
+    if (!compile_globs(spec.window_globs, grant.window_globs, error) ||
+        !compile_globs(spec.webview_globs, grant.webview_globs, error)) {
+      return false;
+    }
+    grant.scope = spec.scope;
+    list.push_back(std::move(grant));
   }
-  grant.scope = scope;
-  return grant;
+  commands.emplace(std::string(key), std::move(list));
+  return true;
 }
 
-PermissionEntry allow_entry(std::string identifier, std::string command) {
-  PermissionEntry entry;
-  entry.identifier = std::move(identifier);
-  entry.allowed_commands.push_back(std::move(command));
-  return entry;
+void set_default_set(PermissionManifest& manifest, std::initializer_list<std::string_view> members) {
+  PermissionSetEntry set{.identifier = "default", .description = "", .permissions = {}};
+  set.permissions.reserve(members.size());
+  for (std::string_view member : members) set.permissions.emplace_back(member);
+  manifest.default_set = std::move(set);
 }
 
-PermissionEntry deny_entry(std::string identifier, std::string command) {
+void add_allow_entry(PermissionManifest& manifest, std::string_view identifier, std::string_view command) {
   PermissionEntry entry;
-  entry.identifier = std::move(identifier);
-  entry.denied_commands.push_back(std::move(command));
-  return entry;
+  entry.identifier = identifier;
+  entry.allowed_commands.emplace_back(command);
+  manifest.permissions.emplace(std::string(identifier), std::move(entry));
 }
 
-PermissionEntry scoped_entry(std::string identifier, std::initializer_list<ScopeValue> allow) {
+void add_deny_entry(PermissionManifest& manifest, std::string_view identifier, std::string_view command) {
   PermissionEntry entry;
-  entry.identifier = std::move(identifier);
+  entry.identifier = identifier;
+  entry.denied_commands.emplace_back(command);
+  manifest.permissions.emplace(std::string(identifier), std::move(entry));
+}
+
+void add_scoped_entry(PermissionManifest& manifest, std::string_view identifier, std::initializer_list<ScopeValue> allow) {
+  PermissionEntry entry;
+  entry.identifier = identifier;
   entry.scope_allow = std::vector<ScopeValue>(allow);
-  return entry;
+  manifest.permissions.emplace(std::string(identifier), std::move(entry));
 }
 
 }  // namespace quillora::context::construction

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "context/access_authority.h"
 #include "context/permission_manifest.h"
@@ -32,15 +33,27 @@ struct Caller {
 };
 inline constexpr Caller local{};
 [[nodiscard]] constexpr Caller remote(std::string_view pattern) { return Caller{pattern}; }
+inline constexpr std::optional<std::uint64_t> no_scope{};
 
-// One grant, compiling its own URL pattern and globs.
-[[nodiscard]] Result<CommandGrant> make_grant(Caller caller, std::initializer_list<std::string_view> window_globs,
-                                              std::initializer_list<std::string_view> webview_globs,
-                                              std::optional<std::uint64_t> scope);
+// One grant as written in the grant table.
+struct GrantSpec {
+  Caller caller;
+  std::initializer_list<std::string_view> window_globs;
+  std::initializer_list<std::string_view> webview_globs;
+  std::optional<std::uint64_t> scope;
+};
 
-// The entries of a manifest: one command allowed, one command denied, or scope values only.
-[[nodiscard]] PermissionEntry allow_entry(std::string identifier, std::string command);
-[[nodiscard]] PermissionEntry deny_entry(std::string identifier, std::string command);
-[[nodiscard]] PermissionEntry scoped_entry(std::string identifier, std::initializer_list<ScopeValue> allow);
+// Builds the grants of `key` in the order given, each compiling its own URL pattern and globs, and
+// inserts the key with them. On a value that does not compile, sets `error` and gives false. Kept
+// out of line so that the generated code stays a list of constant data.
+[[nodiscard]] bool add_command(GrantMap& commands, Error& error, std::string_view key,
+                               std::initializer_list<GrantSpec> grants);
+
+// The parts of a manifest: its "default" set (empty description), and entries allowing one
+// command, denying one command, or carrying scope values only.
+void set_default_set(PermissionManifest& manifest, std::initializer_list<std::string_view> members);
+void add_allow_entry(PermissionManifest& manifest, std::string_view identifier, std::string_view command);
+void add_deny_entry(PermissionManifest& manifest, std::string_view identifier, std::string_view command);
+void add_scoped_entry(PermissionManifest& manifest, std::string_view identifier, std::initializer_list<ScopeValue> allow);
 
 }  // namespace quillora::context::construction

@@ -418,53 +418,55 @@ def write_members(out, where, variable, value, members):
             raise DataError(f"{where}.{key}: {error}")
 
 
+def manifest_function(key):
+    return "build_manifest_" + re.sub(r"[^a-z0-9]", "_", key)
+
+
 def write_manifests(out, manifests):
-    out.line("// Step 10: the permission manifests, in key order; each is built whole, then inserted.")
-    out.line("ManifestMap build_manifests() {")
-    out.line("  ManifestMap manifests;")
     for key in byte_order(manifests):
         manifest = manifests[key]
-        out.line("  {")
-        out.line("    PermissionManifest manifest;")
+        out.line(f"// The manifest {cpp_string(key)}: its default set, then its entries in key order.")
+        out.line(f"void {manifest_function(key)}(ManifestMap& manifests) {{")
+        out.line("  PermissionManifest manifest;")
         members = ", ".join(cpp_string(member) for member in manifest["default"])
-        out.line(f"    manifest.default_set = PermissionSetEntry{{\"default\", \"\", {{{members}}}}};")
+        out.line(f"  set_default_set(manifest, {{{members}}});")
         entries = manifest["entries"]
         for identifier in byte_order(entries):
             entry = entries[identifier]
             if entry["scope_allow"] is not None:
                 values = ", ".join(json_expression(value) for value in entry["scope_allow"])
-                out.line(f"    manifest.permissions.emplace({cpp_string(identifier)}, "
-                         f"scoped_entry({cpp_string(identifier)}, {{{values}}}));")
+                out.line(f"  add_scoped_entry(manifest, {cpp_string(identifier)}, {{{values}}});")
             elif entry["allow"]:
-                out.line(f"    manifest.permissions.emplace({cpp_string(identifier)}, "
-                         f"allow_entry({cpp_string(identifier)}, {cpp_string(entry['allow'][0])}));")
+                out.line(f"  add_allow_entry(manifest, {cpp_string(identifier)}, {cpp_string(entry['allow'][0])});")
             else:
-                out.line(f"    manifest.permissions.emplace({cpp_string(identifier)}, "
-                         f"deny_entry({cpp_string(identifier)}, {cpp_string(entry['deny'][0])}));")
-        out.line(f"    manifests.emplace({cpp_string(key)}, std::move(manifest));")
-        out.line("  }")
+                out.line(f"  add_deny_entry(manifest, {cpp_string(identifier)}, {cpp_string(entry['deny'][0])});")
+        out.line(f"  manifests.emplace({cpp_string(key)}, std::move(manifest));")
+        out.line("}")
+        out.line()
+    out.line("// Step 10: the permission manifests, in key order; each is built whole, then inserted.")
+    out.line("ManifestMap build_manifests() {")
+    out.line("  ManifestMap manifests;")
+    for key in byte_order(manifests):
+        out.line(f"  {manifest_function(key)}(manifests);")
     out.line("  return manifests;")
     out.line("}")
     out.line()
 
 
 def write_grant_map(out, name, table):
-    out.line(f"Result<GrantMap> {name}() {{")
-    out.line("  GrantMap commands;")
+    out.line(f"bool {name}([[maybe_unused]] GrantMap& commands, [[maybe_unused]] quillora::Error& error) {{")
     for key, grants in table.items():
-        out.line("  {")
-        out.line("    std::vector<CommandGrant> grants;")
-        out.line(f"    grants.reserve({len(grants)});")
+        out.line(f"  if (!add_command(commands, error, {cpp_string(key)}, {{")
         for caller, windows, webviews, scope in grants:
             caller_text = "local" if caller is None else f"remote({cpp_string(caller)})"
             window_list = ", ".join(cpp_string(window) for window in windows)
             webview_list = ", ".join(cpp_string(webview) for webview in webviews)
-            scope_text = "std::nullopt" if scope is None else f"std::uint64_t{{{scope}}}"
-            out.line(f"    QUILLORA_PUSH(grants, make_grant({caller_text}, {{{window_list}}}, "
-                     f"{{{webview_list}}}, {scope_text}));")
-        out.line(f"    commands.emplace({cpp_string(key)}, std::move(grants));")
+            scope_text = "no_scope" if scope is None else f"std::uint64_t{{{scope}}}"
+            out.line(f"        {{{caller_text}, {{{window_list}}}, {{{webview_list}}}, {scope_text}}},")
+        out.line("      })) {")
+        out.line("    return false;")
         out.line("  }")
-    out.line("  return commands;")
+    out.line("  return true;")
     out.line("}")
     out.line()
 
@@ -502,12 +504,6 @@ def write_context(config, manifests, derived, function, namespace):
     out.line("using namespace quillora::context::construction;")
     out.line("using quillora::Result;")
     out.line()
-    out.line("#define QUILLORA_PUSH(list, expression)                                   \\")
-    out.line("  do {                                                                  \\")
-    out.line("    auto value_ = (expression);                                         \\")
-    out.line("    if (!value_) return std::unexpected(std::move(value_).error());     \\")
-    out.line("    (list).push_back(std::move(*value_));                               \\")
-    out.line("  } while (false)")
     out.line("#define QUILLORA_ASSIGN(target, expression)                               \\")
     out.line("  do {                                                                  \\")
     out.line("    auto value_ = (expression);                                         \\")
@@ -582,8 +578,9 @@ def write_context(config, manifests, derived, function, namespace):
     out.line()
     out.line("  // 11 and 12. The allowed and the denied commands.")
     out.line("  ResolvedGrants resolved;")
-    out.line("  QUILLORA_ASSIGN(resolved.allowed_commands, build_allowed_commands());")
-    out.line("  QUILLORA_ASSIGN(resolved.denied_commands, build_denied_commands());")
+    out.line("  quillora::Error error;")
+    out.line("  if (!build_allowed_commands(resolved.allowed_commands, error)) return std::unexpected(std::move(error));")
+    out.line("  if (!build_denied_commands(resolved.denied_commands, error)) return std::unexpected(std::move(error));")
     out.line()
     out.line("  // 13. The command scopes, numbered from 1.")
     for number_, (allow, deny) in enumerate(derived["scopes"], start=1):
@@ -619,7 +616,6 @@ def write_context(config, manifests, derived, function, namespace):
     out.line("  return context;")
     out.line("}")
     out.line()
-    out.line("#undef QUILLORA_PUSH")
     out.line("#undef QUILLORA_ASSIGN")
     out.line()
     out.line(f"}}  // namespace {namespace}")
