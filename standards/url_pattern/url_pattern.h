@@ -34,15 +34,15 @@ struct Options {
 // As a pattern, each member is a pattern text; as an input, a component value. An absent member
 // is "not given" (it defaults to "*" in a pattern and to the base URL's value when one is given).
 struct Init {
-  std::optional<std::string> protocol;
-  std::optional<std::string> username;
-  std::optional<std::string> password;
-  std::optional<std::string> hostname;
-  std::optional<std::string> port;
-  std::optional<std::string> pathname;
-  std::optional<std::string> search;
-  std::optional<std::string> hash;
-  std::optional<std::string> base_url;
+  std::optional<std::string> protocol{};
+  std::optional<std::string> username{};
+  std::optional<std::string> password{};
+  std::optional<std::string> hostname{};
+  std::optional<std::string> port{};
+  std::optional<std::string> pathname{};
+  std::optional<std::string> search{};
+  std::optional<std::string> hash{};
+  std::optional<std::string> base_url{};
 
   friend bool operator==(const Init&, const Init&) = default;
 };
