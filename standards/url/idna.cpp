@@ -77,6 +77,12 @@ quillora::Result<std::string> run_uts46(std::string_view domain, BeStrict be_str
 
 // UTS #46 ToASCII, with the table entries that changed since ICU's Unicode version.
 quillora::Result<std::string> uts46_to_ascii(std::string_view domain, BeStrict be_strict) {
+  // Bytes that are not UTF-8 read as U+FFFD, which no domain may hold.
+  std::string repaired;
+  if (!detail::is_valid_utf8(domain)) {
+    repaired = detail::replace_invalid_utf8(domain);
+    domain = repaired;
+  }
   const std::string mapped = detail::apply_newer_idna_mappings(domain);
   const auto with_stand_ins = detail::hide_newer_ideographs(mapped);
   if (with_stand_ins.hidden.empty()) return run_uts46(mapped, be_strict, Direction::to_ascii);

@@ -164,7 +164,9 @@ BasicParser::Step BasicParser::path_or_authority_state(int c) {
 
 // https://url.spec.whatwg.org/#relative-state
 BasicParser::Step BasicParser::relative_state(int c) {
-  // 1-2. Assert: base's scheme is not "file". Set url's scheme to base's scheme.
+  // 1-2. Assert: base's scheme is not "file". Set url's scheme to base's scheme. (Only a state
+  // override can reach this state without a base.)
+  if (base_ == nullptr) return fail("relative URL without a base");
   set_scheme(base_->record.scheme);
   // 3-4. A slash (or, for special URLs, a backslash) starts a path or an authority.
   if (c == '/' || (special_ && c == '\\')) {
@@ -196,6 +198,7 @@ BasicParser::Step BasicParser::relative_state(int c) {
 
 // https://url.spec.whatwg.org/#relative-slash-state
 BasicParser::Step BasicParser::relative_slash_state(int c) {
+  if (base_ == nullptr) return fail("relative URL without a base");
   if (special_ && (c == '/' || c == '\\')) {
     state_ = State::special_authority_ignore_slashes;
   } else if (c == '/') {

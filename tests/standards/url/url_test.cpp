@@ -236,6 +236,26 @@ TEST(UrlBasicParse, CanonicalisesAnOpaquePathOnAnEmptyRecord) {
   EXPECT_EQ(u.search(), "?q");
 }
 
+// Inputs that the fuzz target found faults with, kept so that they stay fixed.
+TEST(UrlBasicParse, FailsInsteadOfReadingAMissingBase) {
+  // A state override of a state that only a relative reference reaches, given no base, read
+  // through a null base pointer.
+  for (const State state : {State::relative, State::relative_slash, State::special_relative_or_authority,
+                            State::no_scheme}) {
+    auto u = must_parse("https://quillora.example/");
+    const auto result = url::basic_parse("x", u, state);
+    ASSERT_FALSE(result) << url::to_string(state);
+    EXPECT_EQ(result.error().message, "relative URL without a base");
+  }
+}
+
+TEST(UrlDomainToAscii, RefusesTruncatedUtf8WithoutReadingPastIt) {
+  // A four-byte sequence cut after three bytes was decoded past the end of the domain.
+  EXPECT_FALSE(url::domain_to_ascii("\xF0\x9E\xA4"));
+  EXPECT_FALSE(url::domain_to_ascii("a.\xF0\x9E\xA4", url::BeStrict::yes));
+  EXPECT_FALSE(url::parse("https://\xF0\x9E\xA4"));
+}
+
 TEST(UrlBasicParse, NamesItsStates) {
   EXPECT_EQ(url::to_string(State::scheme_start), "scheme start state");
   EXPECT_EQ(url::to_string(State::special_authority_ignore_slashes), "special authority ignore slashes state");
