@@ -56,8 +56,11 @@ Result<std::string> read_string(const json& value) {
 }
 
 Result<std::uint32_t> read_u32(const json& value) {
-  if (value.is_number_unsigned() && value.get<std::uint64_t>() <= UINT32_MAX) return value.get<std::uint32_t>();
-  if (value.is_number_integer() || value.is_number_unsigned()) {
+  if (value.is_number_integer()) {
+    if (value.is_number_unsigned() ? value.get<std::uint64_t>() <= UINT32_MAX
+                                   : value.get<std::int64_t>() >= 0 && value.get<std::int64_t>() <= UINT32_MAX) {
+      return value.get<std::uint32_t>();
+    }
     return fail("invalid value: integer `{}`, expected u32", value.dump());
   }
   return fail("{}", invalid_type(value, "u32"));

@@ -29,7 +29,11 @@ std::string invoke_key_mismatch_line(std::string_view received) {
 
 Bridge::Bridge(std::string invoke_key, const context::ShellConfig& config, context::AccessAuthority& authority,
                Poster& poster)
-    : invoke_key_(std::move(invoke_key)), config_(config), authority_(authority), poster_(poster) {
+    : invoke_key_(std::move(invoke_key)),
+      config_(config),
+      authority_(authority),
+      poster_(poster),
+      scripts_(invoke_key_, {{"event", std::string(event_group_script())}}) {
   add_group(std::make_shared<EventGroup>(events_, poster_));
   add_group(std::make_shared<ChannelGroup>(channels_));
 }
@@ -98,6 +102,10 @@ void Bridge::handle_command_request(const WebViewRef& web_view, CommandRequest r
   };
   if (!key.group) {
     answer_error_text(call, fmt::format("Command {} not found", request.command));
+    return;
+  }
+  if (dispatch_) {
+    if (!dispatch_(*key.group, call)) answer_error_text(call, fmt::format("Command {} not found", call.command));
     return;
   }
   for (const auto& group : groups_) {

@@ -8,6 +8,7 @@
 //   bridge.handle_command_request(view, std::move(request), std::move(responder));
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include "bridge/channels.h"
 #include "bridge/events.h"
+#include "bridge/init_scripts.h"
 #include "bridge/ports.h"
 #include "context/access_authority.h"
 #include "context/shell_config.h"
@@ -45,8 +47,23 @@ class Bridge {
   [[nodiscard]] const std::string& invoke_key() const { return invoke_key_; }
 
   // Adds a command group; names are unique (a second group of a name replaces nothing and is
-  // ignored).
+  // ignored). The bridge starts with its own groups "event" and "__VELTO_CHANNEL__".
   void add_group(std::shared_ptr<CommandGroup> group);
+
+  // Hands group dispatch to the shell instead of the bridge's own list: `dispatch` runs the
+  // handler of the named group and gives its result, or answers "plugin {} not found" itself and
+  // gives true when there is no such group. The shell then registers `EventGroup` and
+  // `ChannelGroup` (over `events()`, `channels()` and `poster()`) among its groups.
+  using GroupDispatch = std::function<bool(std::string_view group, CommandInvocation& call)>;
+  void set_group_dispatch(GroupDispatch dispatch) { dispatch_ = std::move(dispatch); }
+
+  // The page scripts of the registered groups that have one, in the shell's group order; the
+  // event group's script is the bridge's own and is given here by the shell like the others.
+  void set_group_scripts(const std::vector<GroupScript>& scripts) { scripts_ = InitScripts(invoke_key_, scripts); }
+  // Every script to inject at document start into a web view with these labels.
+  [[nodiscard]] std::vector<std::string> init_scripts(std::string_view window_label, std::string_view web_view_label) const {
+    return scripts_.for_web_view(window_label, web_view_label);
+  }
   // Registers a URI scheme whose pages count as local callers.
   void register_scheme(std::string scheme);
 
@@ -76,6 +93,8 @@ class Bridge {
   mutable std::mutex schemes_mutex_;
   std::vector<std::string> schemes_;
   std::vector<std::shared_ptr<CommandGroup>> groups_;
+  GroupDispatch dispatch_;
+  InitScripts scripts_;
   Events events_;
   ChannelStore channels_;
 };

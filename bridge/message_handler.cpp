@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "bridge/arguments.h"
 #include "bridge/script_text.h"
 #include "bridge/text.h"
 
@@ -26,10 +27,9 @@ Result<std::string> string_member(const json& object, const char* name) {
 Result<std::uint32_t> id_member(const json& object, const char* name) {
   auto value = member(object, name);
   if (!value) return std::unexpected(value.error());
-  if (!(*value)->is_number_unsigned() || (*value)->get<std::uint64_t>() > UINT32_MAX) {
-    return fail("invalid value for `{}`: expected an unsigned 32-bit number", name);
-  }
-  return (*value)->get<std::uint32_t>();
+  auto id = read_u32(**value);
+  if (!id) return fail("{} for `{}`", id.error().message, name);
+  return *id;
 }
 
 Result<void> read_options(const json& message, IpcMessage& out) {
