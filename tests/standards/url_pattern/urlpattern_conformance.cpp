@@ -1,5 +1,5 @@
 // urlpattern-conformance FILE: runs every case of a URL Pattern test file in the format of the
-// web-platform-tests' urlpatterntestdata.json (see ../shared/testdata/wpt-urlpattern/README.md) and
+// web-platform-tests' urlpatterntestdata.json (see testdata/wpt-urlpattern/README.md) and
 // checks the pattern texts, test() and exec() as the suite's harness does. Ends with the line
 // "N passed, M failed" (with ", K skipped" when cases were skipped, each listed with its reason).
 #include <array>
