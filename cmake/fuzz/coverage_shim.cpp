@@ -15,3 +15,7 @@ extern "C" __attribute__((no_sanitize_coverage)) void __sanitizer_cov_trace_pc()
   ++edge_counters[(pc ^ (previous >> 1)) & (counter_count - 1)];
   previous = pc;
 }
+
+// g++'s trace-cmp also reports floating-point comparisons, which libFuzzer has no hooks for.
+extern "C" __attribute__((no_sanitize_coverage)) void __sanitizer_cov_trace_cmpf(float, float) {}
+extern "C" __attribute__((no_sanitize_coverage)) void __sanitizer_cov_trace_cmpd(double, double) {}
