@@ -191,6 +191,12 @@ TEST(RemotePattern, AcceptsEveryPathQueryAndFragmentWhenItNamesNone) {
       {"https://a.example/docs/*", "https://a.example/other", false},
       {"https://a.example/docs?x", "https://a.example/docs?y", false},
       {"https://a.example/*", "https://a.example:444/", false},
+      {"https://a.example:443/*", "https://a.example/", true},
+      {"https://*.example/*", "https://b.a.example/", true},
+      {"https://*.example/*", "http://a.example/", false},
+      {"http://localhost:3000/*", "http://localhost/", false},
+      {"http://localhost:*/*", "http://localhost:8080/x", true},
+      {"http://[\\:\\:1]:3000/*", "http://[::1]:3000/", true},
   };
   for (const Case& c : cases) {
     auto pattern = RemotePattern::compile(c.pattern);
