@@ -91,15 +91,12 @@ quillora::Result<std::uint32_t> parse_ipv4(std::string_view input) {
 }
 
 bool ends_in_a_number(std::string_view input) {
-  // 1. Let parts be the result of strictly splitting input on U+002E (.).
-  auto parts = split_on_dots(input);
-  // 2. If the last item in parts is the empty string: if parts's size is 1, return false; remove it.
-  if (parts.back().empty()) {
-    if (parts.size() == 1) return false;
-    parts.pop_back();
-  }
-  // 3-4. The last part is a number if it is all ASCII digits...
-  const std::string_view last = parts.back();
+  // 1-2. The last item of input strictly split on U+002E (.), or the one before it when the last
+  // is empty; an input that is empty has no number.
+  if (input.empty()) return false;
+  if (input.back() == '.') input.remove_suffix(1);
+  const std::size_t dot = input.rfind('.');
+  const std::string_view last = dot == std::string_view::npos ? input : input.substr(dot + 1);
   if (!last.empty() && std::all_of(last.begin(), last.end(), is_ascii_digit)) return true;
   // 5. ...or if it parses as an IPv4 number (such as "0x1F").
   return parse_ipv4_number(last).has_value();
@@ -263,8 +260,13 @@ quillora::Result<Host> parse_host(std::string_view input, IsOpaque is_opaque) {
   // 3. Assert: input is not the empty string.
   if (input.empty()) return quillora::fail("host is empty");
   // 4. Let domain be the result of running UTF-8 decode without BOM on the percent-decoding of input.
-  std::string domain = input.find('%') == std::string_view::npos ? std::string(input) : percent_decode(input);
-  if (!detail::is_valid_utf8(domain)) domain = detail::replace_invalid_utf8(domain);
+  std::string decoded;
+  std::string_view domain = input;
+  if (input.find('%') != std::string_view::npos) {
+    decoded = percent_decode(input);
+    if (!detail::is_valid_utf8(decoded)) decoded = detail::replace_invalid_utf8(decoded);
+    domain = decoded;
+  }
   // 5-6. Let asciiDomain be the result of running domain to ASCII with domain and false.
   auto ascii_domain = domain_to_ascii(domain, BeStrict::no);
   if (!ascii_domain) return std::unexpected(ascii_domain.error());

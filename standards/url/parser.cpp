@@ -2,6 +2,7 @@
 // The file, path, query and fragment states are in parser_path.cpp.
 #include "standards/url/parser.h"
 
+
 namespace url {
 namespace detail {
 
@@ -68,8 +69,12 @@ BasicParser::Step BasicParser::scheme_start_state(int c) {
 // https://url.spec.whatwg.org/#scheme-state
 BasicParser::Step BasicParser::scheme_state(int c) {
   // 1. If c is an ASCII alphanumeric, U+002B (+), U+002D (-), or U+002E (.), append c, lowercased, to buffer.
-  if (c != eof && (is_ascii_alphanumeric(static_cast<char>(c)) || c == '+' || c == '-' || c == '.')) {
-    buffer_ += ascii_lower(static_cast<char>(c));
+  const auto in_scheme = [](char ch) { return is_ascii_alphanumeric(ch) || ch == '+' || ch == '-' || ch == '.'; };
+  if (c != eof && in_scheme(static_cast<char>(c))) {
+    // The whole run at once.
+    auto i = static_cast<std::size_t>(pointer_);
+    for (; i < input_.size() && in_scheme(input_[i]); ++i) buffer_ += ascii_lower(input_[i]);
+    pointer_ = static_cast<std::ptrdiff_t>(i) - 1;
     return Step::proceed;
   }
   // 2. Otherwise, if c is U+003A (:), then:
@@ -237,6 +242,21 @@ BasicParser::Step BasicParser::special_authority_ignore_slashes_state(int c) {
 
 // https://url.spec.whatwg.org/#authority-state
 BasicParser::Step BasicParser::authority_state(int c) {
+  // An authority without "@" is all host: the machine would copy it into buffer only to go back
+  // over it, so it goes to the host state at once.
+  if (!at_sign_seen_ && buffer_.empty()) {
+    const auto start = static_cast<std::size_t>(pointer_);
+    std::size_t end = start;
+    while (end < input_.size() && input_[end] != '@' && input_[end] != '/' && input_[end] != '?' &&
+           input_[end] != '#' && !(special_ && input_[end] == '\\')) {
+      ++end;
+    }
+    if (end == input_.size() || input_[end] != '@') {
+      state_ = State::host;
+      --pointer_;
+      return Step::proceed;
+    }
+  }
   // 1. If c is U+0040 (@), the buffer was userinfo.
   if (c == '@') {
     // 1.2. If atSignSeen is true, then prepend "%40" to buffer.
@@ -301,7 +321,20 @@ BasicParser::Step BasicParser::host_state(int c) {
     state_ = State::path_start;
     return state_override_ ? Step::done : Step::proceed;
   }
-  // 4. Otherwise, keep track of brackets and append c to buffer.
+  // 4. Otherwise, keep track of brackets and append c to buffer (a run of plain code points at once).
+  if (c != '[' && c != ']' && !inside_brackets_) {
+    auto i = static_cast<std::size_t>(pointer_);
+    std::size_t end = i;
+    while (end < input_.size()) {
+      const char ch = input_[end];
+      if (ch == ':' || ch == '/' || ch == '?' || ch == '#' || ch == '\\' || ch == '[' || ch == ']') break;
+      ++end;
+    }
+    if (end == i) end = i + 1;  // c itself (a backslash of a non-special URL)
+    buffer_.append(input_.substr(i, end - i));
+    pointer_ = static_cast<std::ptrdiff_t>(end) - 1;
+    return Step::proceed;
+  }
   if (c == '[') inside_brackets_ = true;
   if (c == ']') inside_brackets_ = false;
   buffer_ += static_cast<char>(c);
@@ -344,20 +377,27 @@ BasicParser::Step BasicParser::port_state(int c) {
 
 namespace {
 
-// Removes every ASCII tab or newline; gives `input` itself when it has none.
-std::string_view without_tabs_and_newlines(std::string_view input, std::string& storage) {
-  if (input.find_first_of("\t\n\r") == std::string_view::npos) return input;
-  storage.reserve(input.size());
+// https://url.spec.whatwg.org/#concept-basic-url-parser steps 2-3, and the reading of bytes that
+// are not UTF-8: `input` itself when it has no ASCII tab or newline and is valid UTF-8 (the common
+// case, found in one pass), else a cleaned copy in `storage`.
+std::string_view clean_input(std::string_view input, std::string& storage) {
+  bool tab_or_newline = false, non_ascii = false;
   for (const char c : input) {
-    if (!detail::is_ascii_tab_or_newline(c)) storage += c;
+    tab_or_newline |= c == '\t' || c == '\n' || c == '\r';
+    non_ascii |= static_cast<unsigned char>(c) >= 0x80;
   }
-  return storage;
-}
-
-std::string_view as_valid_utf8(std::string_view input, std::string& storage) {
-  if (detail::is_valid_utf8(input)) return input;
-  storage = detail::replace_invalid_utf8(input);
-  return storage;
+  if (tab_or_newline) {
+    storage.reserve(input.size());
+    for (const char c : input) {
+      if (!detail::is_ascii_tab_or_newline(c)) storage += c;
+    }
+    input = storage;
+  }
+  if (non_ascii && !detail::is_valid_utf8(input)) {
+    storage = detail::replace_invalid_utf8(input);
+    input = storage;
+  }
+  return input;
 }
 
 }  // namespace
@@ -367,8 +407,8 @@ quillora::Result<URL> parse(std::string_view input, const URL* base) {
   while (!input.empty() && detail::is_c0_control_or_space(input.front())) input.remove_prefix(1);
   while (!input.empty() && detail::is_c0_control_or_space(input.back())) input.remove_suffix(1);
   // 2-3. Remove all ASCII tab or newline from input.
-  std::string without_tabs, repaired;
-  input = as_valid_utf8(without_tabs_and_newlines(input, without_tabs), repaired);
+  std::string storage;
+  input = clean_input(input, storage);
   URL url;
   auto result = detail::BasicParser(input, url, base, std::nullopt).run();
   if (!result) return quillora::fail("invalid URL: {}", result.error().message);
@@ -376,8 +416,8 @@ quillora::Result<URL> parse(std::string_view input, const URL* base) {
 }
 
 quillora::Result<void> basic_parse(std::string_view input, URL& url, State state_override) {
-  std::string without_tabs, repaired;
-  input = as_valid_utf8(without_tabs_and_newlines(input, without_tabs), repaired);
+  std::string storage;
+  input = clean_input(input, storage);
   return detail::BasicParser(input, url, nullptr, state_override).run();
 }
 

@@ -1,6 +1,8 @@
 // https://url.spec.whatwg.org/#concept-basic-url-parser: the file, path, query and fragment states.
 #include "standards/url/parser.h"
 
+#include <algorithm>
+
 namespace url::detail {
 namespace {
 
@@ -153,10 +155,25 @@ BasicParser::Step BasicParser::path_start_state(int c) {
 
 // https://url.spec.whatwg.org/#path-state
 BasicParser::Step BasicParser::path_state(int c) {
+  const auto ends_segment = [this](char ch) {
+    return ch == '/' || (special_ && ch == '\\') || (!state_override_ && (ch == '?' || ch == '#'));
+  };
   const bool slash = c == '/' || (special_ && c == '\\');
-  // 2. Otherwise, UTF-8 percent-encode c using the path percent-encode set and append it to buffer.
-  if (!(c == eof || slash || (!state_override_ && (c == '?' || c == '#')))) {
-    append_percent_encoded(buffer_, static_cast<char>(c), EncodeSet::path);
+  // 2. Otherwise, UTF-8 percent-encode c using the path percent-encode set and append it to buffer
+  // (with the code points up to the end of the segment).
+  if (c != eof && !ends_segment(static_cast<char>(c))) {
+    auto i = static_cast<std::size_t>(pointer_);
+    while (i < input_.size() && !ends_segment(input_[i])) {
+      std::size_t plain = i;
+      while (plain < input_.size() && !ends_segment(input_[plain]) &&
+             !byte_in_set(static_cast<unsigned char>(input_[plain]), EncodeSet::path)) {
+        ++plain;
+      }
+      buffer_.append(input_.substr(i, plain - i));
+      i = plain;
+      if (i < input_.size() && !ends_segment(input_[i])) append_percent_encoded(buffer_, input_[i++], EncodeSet::path);
+    }
+    pointer_ = static_cast<std::ptrdiff_t>(i) - 1;
     return Step::proceed;
   }
   // 1. At the end of a segment:
@@ -171,6 +188,7 @@ BasicParser::Step BasicParser::path_state(int c) {
   } else {
     // 1.4. A drive letter of a file URL's first segment is normalized ("C|" becomes "C:").
     if (url_.record.scheme == "file" && path.empty() && is_windows_drive_letter(buffer_)) buffer_[1] = ':';
+    if (path.empty()) path.reserve(4);
     path.push_back(std::move(buffer_));
   }
   buffer_.clear();
@@ -207,9 +225,12 @@ BasicParser::Step BasicParser::opaque_path_state(int c) {
 
 // https://url.spec.whatwg.org/#query-state
 BasicParser::Step BasicParser::query_state(int c) {
-  // 3. Otherwise, if c is not the EOF code point, append c to buffer.
+  // 3. Otherwise, if c is not the EOF code point, append c to buffer (up to the end of the query).
   if (!(c == eof || (!state_override_ && c == '#'))) {
-    buffer_ += static_cast<char>(c);
+    const auto start = static_cast<std::size_t>(pointer_);
+    const std::size_t end = state_override_ ? input_.size() : std::min(input_.find('#', start), input_.size());
+    buffer_.append(input_.substr(start, end - start));
+    pointer_ = static_cast<std::ptrdiff_t>(end) - 1;
     return Step::proceed;
   }
   // 2. At the end of the query, percent-encode the buffer into url's query.
@@ -226,7 +247,12 @@ BasicParser::Step BasicParser::query_state(int c) {
 // https://url.spec.whatwg.org/#fragment-state
 BasicParser::Step BasicParser::fragment_state(int c) {
   if (!url_.record.fragment) url_.record.fragment.emplace();
-  if (c != eof) append_percent_encoded(*url_.record.fragment, static_cast<char>(c), EncodeSet::fragment);
+  // 1. If c is not the EOF code point, UTF-8 percent-encode c using the fragment percent-encode set
+  // and append it to url's fragment (the rest of the input at once).
+  if (c != eof) {
+    append_percent_encoded(*url_.record.fragment, input_.substr(static_cast<std::size_t>(pointer_)), EncodeSet::fragment);
+    pointer_ = static_cast<std::ptrdiff_t>(input_.size()) - 1;
+  }
   return Step::proceed;
 }
 
