@@ -1,0 +1,200 @@
+#include "shell/bridge/install.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <libsoup/soup.h>
+
+#include "bridge/channels.h"
+#include "bridge/ipc_scheme.h"
+#include "bridge/message_handler.h"
+#include "shell/bridge/scheme_response.h"
+
+namespace quillora::shell {
+namespace {
+
+constexpr const char* state_key = "quillora-page-bridge";
+constexpr const char* schemes_key = "quillora-page-bridge-schemes";
+
+// What the bridge keeps on each web view. Requests come from the untrusted web process: the view
+// is the one WebKit names for the request, never one the page claims.
+struct ViewState {
+  bridge::Bridge* bridge;
+  std::weak_ptr<bridge::WebViewPort> port;
+  // Calls with a wrong invoke key are never answered; their requests stay here, pending, until
+  // the view goes.
+  std::vector<WebKitURISchemeRequest*> unanswered;
+
+  ~ViewState() {
+    for (auto* request : unanswered) g_object_unref(request);
+  }
+};
+
+ViewState* state_of(WebKitWebView* view) {
+  return view ? static_cast<ViewState*>(g_object_get_data(G_OBJECT(view), state_key)) : nullptr;
+}
+
+bridge::Headers request_headers(WebKitURISchemeRequest* request) {
+  bridge::Headers headers;
+  SoupMessageHeaders* soup = webkit_uri_scheme_request_get_http_headers(request);
+  if (!soup) return headers;
+  SoupMessageHeadersIter iter;
+  soup_message_headers_iter_init(&iter, soup);
+  const char* name = nullptr;
+  const char* value = nullptr;
+  while (soup_message_headers_iter_next(&iter, &name, &value)) headers.add(name, value);
+  return headers;
+}
+
+bridge::Bytes request_body(WebKitURISchemeRequest* request) {
+  bridge::Bytes body;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (!stream) return body;
+  std::uint8_t chunk[16384];
+  for (;;) {
+    gsize read = 0;
+    if (!g_input_stream_read_all(stream, chunk, sizeof chunk, &read, nullptr, nullptr)) break;
+    body.insert(body.end(), chunk, chunk + read);
+    if (read < sizeof chunk) break;
+  }
+  g_object_unref(stream);
+  return body;
+}
+
+// Holds a scheme request until its answer: the responder's sink. Finishing and releasing the
+// request happen on the main thread whatever thread answers.
+class PendingRequest {
+ public:
+  PendingRequest(WebKitURISchemeRequest* request, WebKitWebView* view, bridge::Poster& poster)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), poster_(&poster) {
+    g_set_weak_pointer(&view_, view);
+  }
+  PendingRequest(PendingRequest&& other) noexcept
+      : request_(std::exchange(other.request_, nullptr)), poster_(other.poster_) {
+    g_set_weak_pointer(&view_, other.view_);
+    g_clear_weak_pointer(&other.view_);
+  }
+  PendingRequest(const PendingRequest&) = delete;
+  PendingRequest& operator=(const PendingRequest&) = delete;
+  PendingRequest& operator=(PendingRequest&&) = delete;
+
+  ~PendingRequest() {
+    if (!request_) return;
+    // Dropped unanswered: keep the request pending with its view.
+    poster_->run_on_main([request = request_, view = view_] {
+      if (auto* state = state_of(view)) state->unanswered.push_back(request);
+      else g_object_unref(request);
+    });
+    g_clear_weak_pointer(&view_);
+  }
+
+  void operator()(bridge::CommandReply reply) {
+    auto* request = std::exchange(request_, nullptr);
+    g_clear_weak_pointer(&view_);
+    poster_->run_on_main([request, response = bridge::ipc_reply_response(reply)] {
+      finish_with_response(request, response);
+      g_object_unref(request);
+    });
+  }
+
+ private:
+  WebKitURISchemeRequest* request_;
+  WebKitWebView* view_ = nullptr;
+  bridge::Poster* poster_;
+};
+
+void ipc_scheme_cb(WebKitURISchemeRequest* request, gpointer) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  ViewState* state = state_of(view);
+  auto port = state ? state->port.lock() : nullptr;
+  const bool present = port && port->find_web_view(port->label()) == port;
+
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const auto body = request_body(request);
+  auto route = bridge::route_ipc_request(method ? method : "GET", uri ? uri : "", request_headers(request), body,
+                                         present ? bridge::WebViewPresent::yes : bridge::WebViewPresent::no);
+  if (auto* response = std::get_if<bridge::IpcResponse>(&route)) {
+    finish_with_response(request, *response);
+    return;
+  }
+  auto& bridge = *state->bridge;
+  bridge::Responder responder(PendingRequest(request, view, bridge.poster()));
+  bridge.handle_command_request(port, std::get<bridge::CommandRequest>(std::move(route)), std::move(responder));
+}
+
+// The shell's own scheme serves the files of the asset table, which is empty in this program,
+// so every request fails.
+void velto_scheme_cb(WebKitURISchemeRequest* request, gpointer) {
+  bridge::IpcResponse response = bridge::ipc_text_response(500, "asset index.html not found");
+  std::erase_if(response.headers, [](const auto& header) { return header.first == "Access-Control-Expose-Headers"; });
+  finish_with_response(request, response);
+}
+
+void message_received_cb(WebKitUserContentManager*, WebKitJavascriptResult* result, WebKitWebView* view) {
+  ViewState* state = state_of(view);
+  auto port = state ? state->port.lock() : nullptr;
+  if (!port) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  char* raw = jsc_value_to_string(value);
+  const std::string text = raw ? raw : "";
+  g_free(raw);
+
+  const char* uri = webkit_web_view_get_uri(view);
+  auto address = url::parse(uri ? uri : "");
+  if (!address) address = url::parse("about:blank");
+  auto message = bridge::parse_ipc_message(text, std::move(*address));
+  if (!message) {
+    (void)port->evaluate_script(bridge::json_error_script(message.error().message));
+    return;
+  }
+
+  auto& bridge = *state->bridge;
+  auto request = message->request;
+  bridge::Responder responder([message = std::move(*message), port, &bridge](bridge::CommandReply reply) {
+    const auto answer = bridge::message_answer(message, reply);
+    if (answer.road == bridge::MessageAnswer::Road::script) {
+      (void)port->evaluate_script(answer.script);
+      return;
+    }
+    auto body = std::holds_alternative<bridge::Bytes>(reply.value())
+                    ? bridge::ChannelBody::bytes(std::get<bridge::Bytes>(reply.value()))
+                    : bridge::ChannelBody::json(std::get<bridge::CommandReply::Json>(reply.value()).text);
+    (void)bridge::reply_channel(bridge.channels(), port, message.request.callback, std::move(body));
+  });
+  bridge.handle_command_request(port, std::move(request), std::move(responder));
+}
+
+void register_schemes(WebKitWebContext* context) {
+  if (g_object_get_data(G_OBJECT(context), schemes_key)) return;
+  g_object_set_data(G_OBJECT(context), schemes_key, GINT_TO_POINTER(1));
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  for (const char* scheme : {"ipc", "velto"}) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+  }
+  webkit_web_context_register_uri_scheme(context, "ipc", &ipc_scheme_cb, nullptr, nullptr);
+  webkit_web_context_register_uri_scheme(context, "velto", &velto_scheme_cb, nullptr, nullptr);
+}
+
+}  // namespace
+
+void install_page_bridge(bridge::Bridge& bridge, WebKitWebView* view, const bridge::WebViewRef& port) {
+  register_schemes(webkit_web_view_get_context(view));
+  g_object_set_data_full(G_OBJECT(view), state_key, new ViewState{&bridge, port, {}},
+                         [](gpointer state) { delete static_cast<ViewState*>(state); });
+
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+  webkit_user_content_manager_register_script_message_handler(manager, "ipc");
+  g_signal_connect_object(manager, "script-message-received::ipc", G_CALLBACK(&message_received_cb), view,
+                          G_CONNECT_DEFAULT);
+  for (const auto& source : bridge.init_scripts(port->window_label(), port->label())) {
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+  }
+}
+
+}  // namespace quillora::shell

@@ -1,0 +1,13 @@
+// Sending an answer of the bridge's schemes through WebKit.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include "bridge/ipc_scheme.h"
+
+namespace quillora::shell {
+
+// Finishes `request` with `response`: its status, headers and body (main thread only).
+void finish_with_response(WebKitURISchemeRequest* request, const bridge::IpcResponse& response);
+
+}  // namespace quillora::shell

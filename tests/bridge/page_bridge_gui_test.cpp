@@ -1,0 +1,334 @@
+// The page bridge in a real web view: the injected scripts, both transports, the permission check
+// as a page meets it, events and data channels.
+#include <gtest/gtest.h>
+
+#include "bridge/channels.h"
+#include "tests/bridge/gui_fixture.h"
+
+namespace quillora::bridge::testing {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr std::string_view key = "test-invoke-key-0123";
+
+// Answers its body; granted to local pages and to the remote origin http://localhost:3000.
+class EchoGroup final : public CommandGroup {
+ public:
+  [[nodiscard]] std::string_view name() const override { return "test"; }
+  [[nodiscard]] bool handle(CommandInvocation& call) override {
+    if (call.command != "echo") return false;
+    if (const auto* body = std::get_if<json>(&call.body)) std::move(call.responder).respond(CommandReply::json_value(*body));
+    else std::move(call.responder).respond(CommandReply::bytes(std::get<Bytes>(call.body)));
+    return true;
+  }
+};
+
+class PageBridge : public PageBridgeTest {
+ protected:
+  void start(const std::string& front_end = {}, int page_port = 0) {
+    ASSERT_TRUE(server.start(page_port));
+    make_bridge(front_end.empty() ? server.origin() + "/" : front_end);
+    auto local = context::CommandGrant{.caller = context::CallerContext::local(),
+                                       .window_globs = {*glob::Pattern::compile("main")},
+                                       .webview_globs = {},
+                                       .scope = std::nullopt};
+    auto remote = local;
+    remote.caller = *context::CallerContext::remote("http://localhost:3000/*");
+    context->authority.allowed_commands["plugin:test|echo"] = {local, remote};
+    bridge->add_group(std::make_shared<EchoGroup>());
+    ASSERT_TRUE(load(page_port == 3000 ? "http://localhost:3000/" : server.url("/")));
+  }
+};
+
+TEST_F(PageBridge, ScriptsDefineTheBridgeObjectWithLockedMembers) {
+  start();
+  const auto result = evaluate(R"(
+    const i = window.__VELTO_INTERNALS__;
+    const locked = ['invoke', 'transformCallback', 'unregisterCallback', 'runCallback', 'callbacks', 'convertFileSrc',
+                    'ipc', 'postMessage', 'metadata', '__VELTO_PATTERN__'];
+    return {
+      isVelto: window.isVelto,
+      writable: locked.filter((name) => Object.getOwnPropertyDescriptor(i, name)?.writable !== false),
+      plugins: typeof i.plugins,
+      metadata: i.metadata,
+      pattern: i.__VELTO_PATTERN__,
+      patternFrozen: Object.isFrozen(i.__VELTO_PATTERN__),
+      ipcFrozen: Object.isFrozen(window.ipc) && typeof window.ipc.postMessage === 'function',
+      asset: i.convertFileSrc('a b/c'),
+      ipcAddress: i.convertFileSrc('plugin:updater|check', 'ipc'),
+      unregisterListener: typeof window.__VELTO_EVENT_PLUGIN_INTERNALS__.unregisterListener,
+      delivery: typeof window.__internal_unstable_listeners_function_id__,
+    };
+  )");
+  EXPECT_EQ(result, json::parse(R"({
+    "isVelto": true, "writable": [], "plugins": "object",
+    "metadata": {"currentWindow": {"label": "main"}, "currentWebview": {"label": "main"}},
+    "pattern": {"pattern": "brownfield"}, "patternFrozen": true, "ipcFrozen": true,
+    "asset": "asset://localhost/a%20b%2Fc", "ipcAddress": "ipc://localhost/plugin%3Aupdater%7Ccheck",
+    "unregisterListener": "function", "delivery": "function"})"));
+}
+
+TEST_F(PageBridge, InvokeOverTheSchemeEncodesPayloadsAndSettlesWithTheAnswer) {
+  start();
+  const auto result = evaluate(R"(
+    const i = window.__VELTO_INTERNALS__;
+    const fail = (e) => 'rejected: ' + e;
+    return {
+      json: await i.invoke('plugin:test|echo', {a: 1, m: new Map([['k', 2]]), u: new Uint8Array([1, 2]),
+                                                b: new Uint8Array([3]).buffer, c: {__VELTO_TO_IPC_KEY__: () => 'custom'}}),
+      bytes: Array.from(new Uint8Array(await i.invoke('plugin:test|echo', new Uint8Array([5, 6, 7]).buffer))),
+      empty: await i.invoke('plugin:test|echo'),
+      refused: await i.invoke('plugin:window|set_title', {}).catch(fail),
+      extra: await i.invoke('plugin:test|echo|extra', {}).catch(fail),
+      tray: await i.invoke('plugin:tray|set_title', {}).catch(fail),
+      own: await i.invoke('own_command').catch(fail),
+      fetch: await i.invoke('plugin:__VELTO_CHANNEL__|fetch', null).catch(fail),
+      badName: await i.invoke('plugin:event|emit', {event: 'a b'}).catch(fail),
+      callbacksLeft: i.callbacks.size,
+    };
+  )");
+  EXPECT_EQ(result, json::parse(R"({
+    "json": {"a": 1, "m": {"k": 2}, "u": [1, 2], "b": [3], "c": "custom"},
+    "bytes": [5, 6, 7],
+    "empty": {},
+    "refused": "rejected: Command plugin:window|set_title not allowed by ACL",
+    "extra": "rejected: Command plugin:test|echo|extra not allowed by ACL",
+    "tray": "rejected: plugin tray not found",
+    "own": "rejected: Command own_command not found",
+    "fetch": "rejected: missing channel id header",
+    "badName": "rejected: invalid args `event` for command `emit`: Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.",
+    "callbacksLeft": 0})"));
+}
+
+TEST_F(PageBridge, SchemeAnswersRequestsThatDoNotParseWithTheirText) {
+  start();
+  const auto result = evaluate(R"(
+    const call = (method, headers, body) =>
+      fetch('ipc://localhost/plugin%3Atest%7Cecho', {method, headers, body})
+        .then(async (r) => [r.status, r.headers.get('Velto-Response'), await r.text()]);
+    const ok = {'Content-Type': 'application/json', 'Velto-Invoke-Key': 'test-invoke-key-0123', 'Velto-Callback': '1', 'Velto-Error': '2'};
+    const without = (name) => Object.fromEntries(Object.entries(ok).filter(([k]) => k !== name));
+    return [
+      await call('POST', without('Velto-Invoke-Key')),
+      await call('POST', {...ok, 'Velto-Callback': '12a'}),
+      await call('POST', without('Velto-Error')),
+      await call('POST', {...ok, 'Content-Type': 'text/plain'}, 'hi'),
+      await call('POST', ok, '{bad'),
+      await call('POST', ok, '{"x":1}'),
+      await call('GET', {}),
+    ];
+  )");
+  ASSERT_TRUE(result.is_array()) << result;
+  EXPECT_EQ(result[0], json::parse(R"([500, null, "missing Velto-Invoke-Key header"])"));
+  EXPECT_EQ(result[1], json::parse(R"([500, null, "Velto callback header value must be a numeric string"])"));
+  EXPECT_EQ(result[2], json::parse(R"([500, null, "missing Velto-Error header"])"));
+  EXPECT_EQ(result[3], json::parse(R"([500, null, "content type text/plain is not implemented"])"));
+  EXPECT_EQ(result[4][0], 500);
+  EXPECT_TRUE(result[4][2].get<std::string>().starts_with("[json.exception.parse_error.101]")) << result[4];
+  EXPECT_EQ(result[5], json::parse(R"([200, "ok", "{\"x\":1}"])"));
+  EXPECT_EQ(result[6], json::parse(R"([405, null, "only POST and OPTIONS are allowed"])"));
+}
+
+TEST_F(PageBridge, AWebViewTheApplicationNoLongerListsIsNotServed) {
+  start();
+  port->absent = true;
+  const auto result = evaluate(R"(
+    return await window.__VELTO_INTERNALS__.invoke('plugin:test|echo', {}).catch((e) => 'rejected: ' + e);
+  )");
+  EXPECT_EQ(result, "rejected: failed to acquire webview reference");
+}
+
+TEST_F(PageBridge, AWrongInvokeKeyIsNeverAnsweredOnEitherRoad) {
+  start();
+  ::testing::internal::CaptureStderr();
+  const auto result = evaluate(R"(
+    const i = window.__VELTO_INTERNALS__;
+    let answered = false;
+    const id = i.transformCallback(() => { answered = true; });
+    window.ipc.postMessage(JSON.stringify({cmd: 'plugin:test|echo', callback: id, error: id, payload: {},
+                                           __VELTO_INVOKE_KEY__: 'test-invoke-key-0124'}));
+    const scheme = fetch('ipc://localhost/plugin%3Atest%7Cecho', {method: 'POST', headers: {
+        'Content-Type': 'application/json', 'Velto-Invoke-Key': '', 'Velto-Callback': '1', 'Velto-Error': '2'}})
+      .then(() => 'answered', () => 'failed');
+    const timeout = new Promise((resolve) => setTimeout(() => resolve('pending'), 500));
+    return {scheme: await Promise.race([scheme, timeout]), message: answered};
+  )");
+  const auto written = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(result, json::parse(R"({"scheme": "pending", "message": false})"));
+  EXPECT_EQ(std::ranges::count(written, '\n'), 2) << written;
+  EXPECT_NE(written.find("__VELTO_INVOKE_KEY__"), std::string::npos);
+  EXPECT_NE(written.find("\"test-invoke-key-0124\""), std::string::npos) << written;
+  EXPECT_NE(written.find("received \"\""), std::string::npos) << written;
+  EXPECT_EQ(written.find(key), std::string::npos) << written;
+}
+
+TEST_F(PageBridge, AFailedSchemeSwitchesThePageToTheMessageHandlerForGood) {
+  start();
+  const auto result = evaluate(R"(
+    const i = window.__VELTO_INTERNALS__;
+    const realFetch = window.fetch;
+    let fetches = 0;
+    window.fetch = (...args) => {
+      fetches += 1;
+      return fetches === 1 ? Promise.reject(new TypeError('blocked')) : realFetch(...args);
+    };
+    const first = await i.invoke('plugin:test|echo', {n: 1, u: new Uint8Array([9])});
+    const second = await i.invoke('plugin:test|echo', new Uint8Array([1, 2]));
+    const refused = await i.invoke('plugin:window|set_title', {}).catch((e) => 'rejected: ' + e);
+    const big = await i.invoke('plugin:test|echo', {list: Array(3000).fill(7)});
+    return {first, second, refused, bigLength: big.list.length, fetches};
+  )");
+  EXPECT_EQ(result, json::parse(R"({"first": {"n": 1, "u": [9]}, "second": [1, 2], "refused":
+      "rejected: Command plugin:window|set_title not allowed by ACL", "bigLength": 3000, "fetches": 1})"))
+      << "a byte payload on the message handler arrives as an array of numbers inside the JSON message";
+}
+
+TEST_F(PageBridge, MessageHandlerRepliesThroughTheReplyChannelUnlessTheSchemeIsBlocked) {
+  start();
+  const auto result = evaluate(R"(
+    const i = window.__VELTO_INTERNALS__;
+    const errors = [];
+    console.error = (message) => errors.push(String(message));
+    const post = (payload, options) => new Promise((resolve, reject) => {
+      const callback = i.transformCallback(resolve, true);
+      const error = i.transformCallback(reject, true);
+      window.ipc.postMessage(JSON.stringify({cmd: 'plugin:test|echo', callback, error, payload, options,
+                                             __VELTO_INVOKE_KEY__: 'test-invoke-key-0123'}));
+    });
+    const small = await post({a: 1});
+    const large = await post({text: 'x'.repeat(9000)});
+    const blocked = await post([1, 2], {customProtocolIpcBlocked: true});
+    const text = await post('plain');
+    window.ipc.postMessage('not json');
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    return {small, large: large.text.length, blocked, text, errors};
+  )");
+  ASSERT_TRUE(result.contains("errors")) << result;
+  EXPECT_EQ(result["small"], json::parse(R"({"a": 1})"));
+  EXPECT_EQ(result["large"], 9000);
+  EXPECT_EQ(result["blocked"], json::parse("[1, 2]"));
+  EXPECT_EQ(result["text"], "plain");
+  ASSERT_EQ(result["errors"].size(), 1u) << result;
+  EXPECT_TRUE(result["errors"][0].get<std::string>().starts_with("JSON error: [json.exception.parse_error.101]"))
+      << result["errors"];
+}
+
+TEST_F(PageBridge, EventsReachTheListenersTheirTargetChooses) {
+  start();
+  const auto registered = evaluate(R"(
+    const i = window.__VELTO_INTERNALS__;
+    window.got = [];
+    const listen = (event, target) => i.invoke('plugin:event|listen',
+        {event, target, handler: i.transformCallback((e) => window.got.push([target.kind, e.event, e.payload, e.id]))});
+    window.ids = [await listen('e', {kind: 'Any'}), await listen('e', {kind: 'Window', label: 'main'}),
+                  await listen('e', {kind: 'WebviewWindow', label: 'main'}), await listen('e', {kind: 'App'}),
+                  await listen('e', {kind: 'AnyLabel', label: 'main'})];
+    const registry = window.__internal_unstable_listeners_object_id__;
+    const d = Object.getOwnPropertyDescriptor(window, '__internal_unstable_listeners_object_id__');
+    const member = Object.getOwnPropertyDescriptor(registry.e, String(window.ids[0]));
+    return {ids: window.ids, global: [d.writable, d.enumerable, d.configurable], member: [member.writable, member.configurable],
+            proto: Object.getPrototypeOf(registry)};
+  )");
+  ASSERT_TRUE(registered.contains("ids")) << registered;
+  const auto first = registered["ids"][0].get<std::uint32_t>();
+  EXPECT_EQ(registered["ids"], json::array({first, first + 1, first + 2, first + 3, first + 4}));
+  EXPECT_EQ(registered["global"], json::parse("[false, false, false]"));
+  EXPECT_EQ(registered["member"], json::parse("[false, true]"));
+  EXPECT_EQ(registered["proto"], nullptr);
+
+  const auto received = [&](const std::string& emit) {
+    return evaluate(R"(
+      window.got = [];
+      )" + emit + R"(
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      return window.got.map(([kind, event, payload, id]) => [kind, event, payload, id - window.ids[0]]);
+    )");
+  };
+  EXPECT_EQ(received("await window.__VELTO_INTERNALS__.invoke('plugin:event|emit_to', "
+                     "{target: {kind: 'Window', label: 'main'}, event: 'e', payload: {n: 1}});"),
+            json::parse(R"([["Any", "e", {"n": 1}, 0], ["Window", "e", {"n": 1}, 1], ["AnyLabel", "e", {"n": 1}, 4]])"));
+  EXPECT_EQ(received("await window.__VELTO_INTERNALS__.invoke('plugin:event|emit_to', "
+                     "{target: {kind: 'App'}, event: 'e'});"),
+            json::parse(R"([["Any", "e", null, 0], ["App", "e", null, 3]])"));
+  EXPECT_EQ(received("await window.__VELTO_INTERNALS__.invoke('plugin:event|emit', {event: 'e', payload: 'p'});"),
+            json::parse(R"([["Any","e","p",0],["Window","e","p",1],["WebviewWindow","e","p",2],["App","e","p",3],["AnyLabel","e","p",4]])"));
+
+  // The shell's own window events follow the window rule: "AnyLabel" listeners do not get them.
+  EXPECT_TRUE(bridge->events().has_page_listener("e", "main"));
+  (void)evaluate("window.got = [];");
+  ASSERT_TRUE(bridge->events().emit_to_window(*port, "main", "e", R"({"width":800,"height":600})"));
+  EXPECT_EQ(evaluate("return window.got.map(([kind, event, payload, id]) => [kind, event, payload, id - window.ids[0]]);"),
+            json::parse(R"([["Any","e",{"width":800,"height":600},0],["Window","e",{"width":800,"height":600},1],)"
+                        R"(["WebviewWindow","e",{"width":800,"height":600},2]])"));
+
+  EXPECT_EQ(received(R"(
+      const i = window.__VELTO_INTERNALS__;
+      for (const id of window.ids.slice(0, 4)) {
+        await i.invoke('plugin:event|unlisten', {event: 'e', eventId: id});
+        window.__VELTO_EVENT_PLUGIN_INTERNALS__.unregisterListener('e', id);
+      }
+      await i.invoke('plugin:event|emit', {event: 'e'});)"),
+            json::parse(R"([["AnyLabel", "e", null, 4]])"));
+  EXPECT_FALSE(bridge->events().has_page_listener("e", "main"));
+}
+
+TEST_F(PageBridge, ChannelMessagesArriveInlineOrThroughTheStore) {
+  start();
+  const auto id = evaluate(R"(
+    const i = window.__VELTO_INTERNALS__;
+    window.messages = [];
+    return i.transformCallback((m) => window.messages.push(m));
+  )");
+  ASSERT_TRUE(id.is_number()) << id;
+  {
+    DataChannel channel(id.get<std::uint32_t>(), port, bridge->channels());
+    ASSERT_TRUE(channel.send(ChannelBody::bytes(Bytes(1023, 1))));
+    ASSERT_TRUE(channel.send(ChannelBody::bytes(Bytes(1024, 2))));
+    ASSERT_TRUE(channel.send(ChannelBody::json(json(std::string(8189, 'a')).dump())));  // 8,191 bytes
+    ASSERT_TRUE(channel.send(ChannelBody::json(json(std::string(8190, 'b')).dump())));  // 8,192 bytes
+  }
+  const auto result = evaluate(R"(
+    await new Promise((resolve) => { const check = () => window.messages.length >= 5 ? resolve() : setTimeout(check, 10); check(); });
+    const describe = (m) => m.end ? ['end', m.index]
+        : m.message instanceof ArrayBuffer ? ['bytes', m.index, m.message.byteLength, new Uint8Array(m.message)[0]]
+        : ['json', m.index, m.message.length, m.message[0]];
+    const stored = await window.__VELTO_INTERNALS__.invoke('plugin:__VELTO_CHANNEL__|fetch', null,
+        {headers: {'Velto-Channel-Id': '0'}}).catch((e) => 'rejected: ' + e);
+    return {messages: window.messages.map(describe).sort((a, b) => a[1] - b[1]), again: stored};
+  )");
+  EXPECT_EQ(result, json::parse(R"({"messages": [["bytes", 0, 1023, 1], ["bytes", 1, 1024, 2], ["json", 2, 8189, "a"],
+                                                 ["json", 3, 8190, "b"], ["end", 4]],
+                                    "again": "rejected: data not found"})"));
+}
+
+TEST_F(PageBridge, ARemotePageIsCheckedAgainstTheRemoteGrants) {
+  bool bound = false;
+  for (int attempt = 0; attempt < 50 && !bound; ++attempt) {
+    bound = server.start(3000);
+    if (!bound) std::this_thread::sleep_for(100ms);
+  }
+  if (!bound) GTEST_SKIP() << "port 3000 on loopback is taken; the remote caller needs http://localhost:3000/";
+  server.stop();
+  start("https://quillora.example/", 3000);
+  const auto result = evaluate(R"(
+    const i = window.__VELTO_INTERNALS__;
+    const fail = (e) => 'rejected: ' + e;
+    return {
+      origin: location.origin,
+      echo: await i.invoke('plugin:test|echo', {a: 1}).catch(fail),
+      listen: typeof await i.invoke('plugin:event|listen', {event: 'e', target: {kind: 'Any'}, handler: 1}).catch(fail),
+      own: await i.invoke('own_command').catch(fail),
+      refused: await i.invoke('plugin:process|exit', {}).catch(fail),
+      fetch: await i.invoke('plugin:__VELTO_CHANNEL__|fetch', null, {headers: {'Velto-Channel-Id': '5'}}).catch(fail),
+    };
+  )");
+  EXPECT_EQ(result, json::parse(R"({"origin": "http://localhost:3000", "echo": {"a": 1}, "listen": "number",
+    "own": "rejected: Command own_command not allowed by ACL",
+    "refused": "rejected: Command plugin:process|exit not allowed by ACL",
+    "fetch": "rejected: data not found"})"));
+}
+
+}  // namespace
+}  // namespace quillora::bridge::testing
