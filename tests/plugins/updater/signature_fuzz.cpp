@@ -46,11 +46,6 @@ bool is_known_text(const std::string& message, std::string_view key, std::string
 
 }  // namespace
 
-// g++ emits floating-point comparison hooks for code that formats numbers (fmt, in other standards
-// linked here), which libFuzzer's runtime does not define; they carry no useful coverage.
-extern "C" __attribute__((weak)) void __sanitizer_cov_trace_cmpf(float, float) {}
-extern "C" __attribute__((weak)) void __sanitizer_cov_trace_cmpd(double, double) {}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::uint8_t flags = data[0];
