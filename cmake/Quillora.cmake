@@ -3,6 +3,11 @@
 # Warnings and sanitizers for the project's own code only.
 add_library(quillora_options INTERFACE)
 target_compile_options(quillora_options INTERFACE -Wall -Wextra -Werror)
+# g++ 12 reports false -Wrestrict overlaps inside std::string at -O3 (GCC bug 105329); drop this
+# once the compiler is 13 or newer.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(quillora_options INTERFACE -Wno-restrict)
+endif()
 if(QUILLORA_SANITIZE)
   target_compile_options(quillora_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                     -fno-sanitize-recover=undefined)
