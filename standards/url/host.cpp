@@ -253,7 +253,7 @@ quillora::Result<Host> parse_host(std::string_view input, IsOpaque is_opaque) {
     if (input.back() != ']' || input.size() < 2) return quillora::fail("IPv6 address \"{}\" lacks its closing \"]\"", input);
     auto address = detail::parse_ipv6(input.substr(1, input.size() - 2));
     if (!address) return std::unexpected(address.error());
-    return Host{Host::Kind::ipv6, "[" + detail::serialize_ipv6(*address) + "]"};
+    return Host{Host::Kind::ipv6, fmt::format("[{}]", detail::serialize_ipv6(*address))};
   }
   // 2. If isOpaque is true, then return the result of opaque-host parsing input.
   if (is_opaque == IsOpaque::yes) return parse_opaque_host(input);

@@ -131,7 +131,7 @@ enum class State : std::uint8_t {
 
 // https://url.spec.whatwg.org/#special-scheme
 [[nodiscard]] bool is_special_scheme(std::string_view scheme);
-// https://url.spec.whatwg.org/#default-port ("" when the scheme has none)
+// https://url.spec.whatwg.org/#default-port (none for "file" and for schemes that are not special)
 [[nodiscard]] std::optional<std::uint16_t> default_port(std::string_view scheme);
 
 // https://url.spec.whatwg.org/#concept-host-parser
