@@ -2,7 +2,12 @@
 // as a page meets it, events and data channels.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "bridge/channels.h"
+#include "bridge/window_events.h"
+#include "shell/bridge/window_events.h"
 #include "tests/bridge/gui_fixture.h"
 
 namespace quillora::bridge::testing {
@@ -301,6 +306,107 @@ TEST_F(PageBridge, ChannelMessagesArriveInlineOrThroughTheStore) {
   EXPECT_EQ(result, json::parse(R"({"messages": [["bytes", 0, 1023, 1], ["bytes", 1, 1024, 2], ["json", 2, 8189, "a"],
                                                  ["json", 3, 8190, "b"], ["end", 4]],
                                     "again": "rejected: data not found"})"));
+}
+
+std::string read_script(const char* name) {
+  std::ifstream file(std::string(QUILLORA_SOURCE_DIR) + "/bridge/js/" + name);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Frames get none of the scripts, so a frame of the page can run the core part alone, before any
+// "ipc" exists.
+TEST_F(PageBridge, InvokeBeforeIpcExistsIsDeliveredOnceItDoes) {
+  start();
+  const json scripts = {read_script("marker.js"), read_script("core.js")};
+  const auto result = evaluate("const scripts = " + scripts.dump() + R"(;
+    const frame = document.createElement('iframe');
+    document.body.appendChild(frame);
+    const w = frame.contentWindow;
+    const bare = w.__VELTO_INTERNALS__ === undefined;
+    for (const script of scripts) w.eval(script);
+    const i = w.__VELTO_INTERNALS__;
+    const sent = [];
+    const first = i.invoke('plugin:a|b', {n: 1});
+    i.invoke('plugin:a|c');
+    await new Promise((resolve) => setTimeout(resolve, 120));
+    const queued = sent.length;
+    const defined = performance.now();
+    Object.defineProperty(i, 'ipc', {value: (message) => {
+      sent.push([message.cmd, message.payload, performance.now() - defined]);
+      i.runCallback(message.callback, 'done');
+    }});
+    return {bare, queued, answer: await first,
+            sent: sent.map(([cmd, payload, after]) => [cmd, payload, after < 200])};
+  )");
+  EXPECT_EQ(result, json::parse(R"({"bare": true, "queued": 0, "answer": "done",
+      "sent": [["plugin:a|b", {"n": 1}, true], ["plugin:a|c", {}, true]]})"));
+}
+
+TEST_F(PageBridge, TheShellsOwnSchemeFailsWithItsText) {
+  start();
+  const auto result = evaluate(R"(
+    const r = await fetch('velto://localhost/index.html');
+    return [r.status, r.headers.get('Content-Type'), await r.text()];
+  )");
+  EXPECT_EQ(result, json::parse(R"([500, "text/plain", "asset index.html not found"])"));
+}
+
+TEST_F(PageBridge, WindowEventsReachTheListenersOfTheirWindow) {
+  start();
+  shell::connect_window_events(*bridge, *port, GTK_WINDOW(window_), "main");
+  (void)evaluate(R"(
+    const i = window.__VELTO_INTERNALS__;
+    window.got = [];
+    for (const [event, target] of [['velto://move', {kind: 'Window', label: 'main'}],
+                                   ['velto://resize', {kind: 'WebviewWindow', label: 'main'}],
+                                   ['velto://resize', {kind: 'AnyLabel', label: 'main'}],
+                                   ['velto://focus', {kind: 'Any'}], ['velto://blur', {kind: 'Window', label: 'main'}],
+                                   ['velto://close-requested', {kind: 'Window', label: 'main'}],
+                                   ['velto://focus', {kind: 'Window', label: 'other'}]]) {
+      await i.invoke('plugin:event|listen', {event, target,
+          handler: i.transformCallback((e) => window.got.push([e.event, target.kind, e.payload]))});
+    }
+  )");
+  EXPECT_TRUE(bridge->events().has_page_listener(window_events::close_requested, "main"));
+
+  const auto events_after = [&](auto action) {
+    (void)evaluate("window.got = [];");
+    action();
+    tests::spin_for(200ms);
+    return evaluate("return window.got;");
+  };
+  const auto resized = events_after([&] {
+    gtk_window_resize(GTK_WINDOW(window_), 500, 300);
+    tests::spin_until([&] {
+      int w = 0, h = 0;
+      gtk_window_get_size(GTK_WINDOW(window_), &w, &h);
+      return w == 500 && h == 300;
+    });
+  });
+  ASSERT_TRUE(resized.is_array() && resized.size() >= 2) << resized;
+  const auto scale = gtk_widget_get_scale_factor(window_);
+  EXPECT_EQ(resized[resized.size() - 2][0], "velto://move");
+  EXPECT_TRUE(resized[resized.size() - 2][2].contains("x")) << resized;
+  EXPECT_EQ(resized.back(), json::parse(fmt::format(R"(["velto://resize", "WebviewWindow", {{"width": {}, "height": {}}}])",
+                                                    500 * scale, 300 * scale)))
+      << "AnyLabel listeners do not get the window's own events";
+
+  const auto focus = [&](bool in) {
+    GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+    event->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window_)));
+    event->focus_change.in = in;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(window_, in ? "focus-in-event" : "focus-out-event", event, &handled);
+    gdk_event_free(event);
+  };
+  EXPECT_EQ(events_after([&] { focus(true); }), json::parse(R"([["velto://focus", "Any", null]])"));
+  EXPECT_EQ(events_after([&] { focus(false); }), json::parse(R"([["velto://blur", "Window", null]])"));
+  EXPECT_EQ(events_after([&] {
+              ASSERT_TRUE(emit_window_event(bridge->events(), *port, "main", window_events::close_requested, "null"));
+            }),
+            json::parse(R"([["velto://close-requested", "Window", null]])"));
 }
 
 TEST_F(PageBridge, ARemotePageIsCheckedAgainstTheRemoteGrants) {
