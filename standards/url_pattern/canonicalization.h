@@ -1,6 +1,7 @@
 // https://urlpattern.spec.whatwg.org/#canonicalization
 // The encoding callbacks of the components: each runs a value through the URL parser (a dummy URL
-// with the matching state override) and gives it back as a URL would hold it, or fails.
+// with the matching state override) and gives it back as a URL would hold it, or fails. Values that
+// the parser would keep as they are (or only lowercase) skip it.
 #pragma once
 
 #include <optional>
@@ -32,5 +33,12 @@ namespace url_pattern::detail {
 [[nodiscard]] quillora::Result<std::string> canonicalize_search(std::string_view value);
 // https://urlpattern.spec.whatwg.org/#canonicalize-a-hash
 [[nodiscard]] quillora::Result<std::string> canonicalize_hash(std::string_view value);
+
+enum class CanonicalizedComponent { protocol, username, password, hostname, port, pathname, opaque_pathname, search, hash };
+
+// The canonicalization of `component` through the URL parser alone, with none of the quick routes
+// above: tests and the fuzzer check that both give the same.
+[[nodiscard]] quillora::Result<std::string> canonicalize_through_url_parser(CanonicalizedComponent component,
+                                                                            std::string_view value);
 
 }  // namespace url_pattern::detail

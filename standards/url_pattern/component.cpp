@@ -4,48 +4,129 @@
 #include <array>
 
 namespace url_pattern::detail {
+namespace {
+
+bool has_line_terminator(std::string_view value) {
+  return value.find_first_of("\r\n") != std::string_view::npos || value.find("\xE2\x80\xA8") != std::string_view::npos ||
+         value.find("\xE2\x80\xA9") != std::string_view::npos;
+}
+
+// Sets the shortcut of a part list made of fixed text and at most one plain "*", whose expression
+// is "^" fixed "(.*)" fixed "$" with the fixed text escaped.
+void find_shortcut(const std::vector<Part>& part_list, bool ignore_case, Component& component) {
+  std::string before, after;
+  std::size_t wildcards = 0;
+  for (const Part& part : part_list) {
+    if (part.modifier != PartModifier::none) return;
+    if (part.type == PartType::fixed_text) {
+      (wildcards == 0 ? before : after) += part.value;
+    } else if (part.type == PartType::full_wildcard && wildcards == 0) {
+      before += part.prefix;
+      after = part.suffix;
+      ++wildcards;
+    } else {
+      return;
+    }
+  }
+  // Under ignoreCase only a lone "*" means the same as without it.
+  if (ignore_case && !(before.empty() && after.empty() && wildcards == 1)) return;
+  component.shortcut = wildcards == 0 ? Shortcut::exactly : Shortcut::wildcard;
+  component.fixed_before = std::move(before);
+  component.fixed_after = std::move(after);
+}
+
+}  // namespace
 
 quillora::Result<Component> compile_component(std::string_view input, EncodingCallback encoding_callback,
                                               const PatternOptions& options) {
-  // 1-2
-  auto part_list = parse_pattern_string(input, options, encoding_callback);
-  if (!part_list) return std::unexpected(part_list.error());
-  auto generated = generate_regular_expression_and_name_list(*part_list, options);
-  // 3-4: the expression is compiled with the "v" flag, and "i" for ignoreCase.
-  auto regular_expression = Regex::compile(generated.regular_expression, options.ignore_case);
-  if (!regular_expression) {
-    return quillora::fail("the pattern \"{}\" gives an invalid regular expression: {}", input,
-                          regular_expression.error().message);
+  // A lone "*" is the most common pattern by far, and the same component whatever the options.
+  if (input == "*") {
+    static const Component wildcard = [] {
+      Component component;
+      component.pattern_string = "*";
+      component.group_name_list = {"0"};
+      component.shortcut = Shortcut::wildcard;
+      return component;
+    }();
+    return wildcard;
   }
   Component component;
-  component.regular_expression = std::move(*regular_expression);
-  // 5-7
-  component.pattern_string = generate_pattern_string(*part_list, options);
-  component.group_name_list = std::move(generated.name_list);
-  for (const std::size_t offset : generated.group_offsets) {
-    component.group_numbers.push_back(component.regular_expression.group_at(offset).value_or(0));
+  // Text with no pattern syntax in it is one fixed-text part (none when empty), matched exactly
+  // unless case is ignored.
+  if (!options.ignore_case && input.find_first_of(":*?+(){}\\") == std::string_view::npos) {
+    std::vector<Part> part_list;
+    if (!input.empty()) {
+      auto encoded_value = encoding_callback(input);
+      if (!encoded_value) return std::unexpected(encoded_value.error());
+      if (!encoded_value->empty()) part_list.push_back(Part{PartType::fixed_text, std::move(*encoded_value)});
+    }
+    component.shortcut = Shortcut::exactly;
+    component.fixed_before = part_list.empty() ? "" : part_list[0].value;
+    component.pattern_string = generate_pattern_string(part_list, options);
+    return component;
   }
+  // 1
+  auto part_list = parse_pattern_string(input, options, encoding_callback);
+  if (!part_list) return std::unexpected(part_list.error());
+  // 2-4: the expression, compiled with the "v" flag (and "i" for ignoreCase); a shortcut's
+  // expression is never run, and valid by construction.
+  find_shortcut(*part_list, options.ignore_case, component);
+  if (component.shortcut == Shortcut::none) {
+    auto generated = generate_regular_expression_and_name_list(*part_list, options);
+    auto regular_expression = Regex::compile(generated.regular_expression, options.ignore_case);
+    if (!regular_expression) {
+      return quillora::fail("the pattern \"{}\" gives an invalid regular expression: {}", input,
+                            regular_expression.error().message);
+    }
+    for (const std::size_t offset : generated.group_offsets) {
+      component.group_numbers.push_back(regular_expression->group_at(offset).value_or(0));
+    }
+    component.regular_expression = std::move(*regular_expression);
+    component.group_name_list = std::move(generated.name_list);
+  } else {
+    for (const Part& part : *part_list) {
+      if (part.type != PartType::fixed_text) component.group_name_list.push_back(part.name);
+    }
+  }
+  // 5-8
+  component.pattern_string = generate_pattern_string(*part_list, options);
   component.has_regexp_groups =
       std::ranges::any_of(*part_list, [](const Part& part) { return part.type == PartType::regexp; });
-  // Common shapes skip the expression: a lone "*", and text with nothing variable in it.
-  const auto& parts = *part_list;
-  if (parts.size() == 1 && parts[0].type == PartType::full_wildcard && parts[0].modifier == PartModifier::none &&
-      parts[0].prefix.empty() && parts[0].suffix.empty()) {
-    component.shortcut = Shortcut::anything;
-  } else if (!options.ignore_case && std::ranges::all_of(parts, [](const Part& part) {
-               return part.type == PartType::fixed_text && part.modifier == PartModifier::none;
-             })) {
-    component.shortcut = Shortcut::exactly;
-    for (const Part& part : parts) component.exact_text += part.value;
-  }
   return component;
+}
+
+bool match_component(const Component& component, std::string_view value,
+                     std::vector<std::optional<std::string_view>>* groups) {
+  switch (component.shortcut) {
+    case Shortcut::exactly:
+      if (groups) groups->clear();
+      return value == component.fixed_before;
+    case Shortcut::wildcard: {
+      const std::size_t fixed = component.fixed_before.size() + component.fixed_after.size();
+      if (value.size() < fixed || !value.starts_with(component.fixed_before) || !value.ends_with(component.fixed_after)) {
+        return false;
+      }
+      const std::string_view middle = value.substr(component.fixed_before.size(), value.size() - fixed);
+      if (has_line_terminator(middle)) return false;
+      if (groups) groups->assign(1, middle);
+      return true;
+    }
+    case Shortcut::none: break;
+  }
+  if (!groups) return component.regular_expression->match(value) == MatchOutcome::matched;
+  thread_local std::vector<std::optional<Capture>> captures;
+  if (component.regular_expression->match(value, &captures) != MatchOutcome::matched) return false;
+  groups->clear();
+  for (const std::size_t number : component.group_numbers) {
+    const auto& capture = number < captures.size() ? captures[number] : std::nullopt;
+    groups->push_back(capture ? std::optional(value.substr(capture->begin, capture->end - capture->begin)) : std::nullopt);
+  }
+  return true;
 }
 
 bool protocol_component_matches_special_scheme(const Component& protocol) {
   static constexpr std::array<std::string_view, 6> special_schemes = {"ftp", "file", "http", "https", "ws", "wss"};
-  return std::ranges::any_of(special_schemes, [&](std::string_view scheme) {
-    return protocol.regular_expression.match(scheme) == MatchOutcome::matched;
-  });
+  return std::ranges::any_of(special_schemes, [&](std::string_view scheme) { return match_component(protocol, scheme); });
 }
 
 }  // namespace url_pattern::detail

@@ -17,25 +17,34 @@ namespace url_pattern::detail {
 
 // How a component can be matched without running its expression.
 enum class Shortcut {
-  none,       // run the regular expression
-  anything,   // the pattern is a lone "*": every value matches, captured whole as group "0"
-  exactly,    // the pattern is fixed text: only that value matches, nothing is captured
+  none,      // run the regular expression
+  exactly,   // fixed text only: the value must be `fixed_before`
+  wildcard,  // fixed text around one "*": `fixed_before`, anything but a line terminator (captured
+             // as the one group), then `fixed_after`
 };
 
 struct Component {
   std::string pattern_string;
-  Regex regular_expression;
+  // Compiled unless the shortcut decides every match (its expression is then known to be valid).
+  std::optional<Regex> regular_expression;
   std::vector<std::string> group_name_list;
   // For each name of group_name_list, the number of its capturing group in the expression.
   std::vector<std::size_t> group_numbers;
   bool has_regexp_groups = false;
   Shortcut shortcut = Shortcut::none;
-  std::string exact_text;  // the value an `exactly` component matches
+  std::string fixed_before;
+  std::string fixed_after;
 };
 
 // https://urlpattern.spec.whatwg.org/#compile-a-component
 [[nodiscard]] quillora::Result<Component> compile_component(std::string_view input, EncodingCallback encoding_callback,
                                                             const PatternOptions& options);
+
+// RegExpBuiltinExec of the component's expression on `value`: whether it matches, and when `groups`
+// is given, the value of each group of group_name_list (nullopt for one that took no part). An
+// expression that gives up on its input (runaway backtracking) does not match it.
+[[nodiscard]] bool match_component(const Component& component, std::string_view value,
+                                   std::vector<std::optional<std::string_view>>* groups = nullptr);
 
 // https://urlpattern.spec.whatwg.org/#protocol-component-matches-a-special-scheme
 [[nodiscard]] bool protocol_component_matches_special_scheme(const Component& protocol);

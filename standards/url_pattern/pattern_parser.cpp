@@ -39,7 +39,7 @@ char32_t first_code_point(std::string_view text) {
 // https://urlpattern.spec.whatwg.org/#pattern-parser
 class PatternParser {
  public:
-  PatternParser(std::vector<Token> token_list, const EncodingCallback& encoding_callback, const PatternOptions& options)
+  PatternParser(std::vector<Token> token_list, EncodingCallback encoding_callback, const PatternOptions& options)
       : token_list_(std::move(token_list)),
         encoding_callback_(encoding_callback),
         segment_wildcard_regexp_(generate_segment_wildcard_regexp(options)),
@@ -53,7 +53,7 @@ class PatternParser {
       const Token* regexp_or_wildcard_token = try_to_consume_regexp_or_wildcard_token(name_token);
       // 3.4: a group, possibly after a prefix character.
       if (name_token || regexp_or_wildcard_token) {
-        std::string prefix = char_token ? char_token->value : "";
+        std::string prefix(char_token ? char_token->value : "");
         if (!prefix.empty() && prefix != options_.prefix_code_point) {
           pending_fixed_value_ += prefix;
           prefix.clear();
@@ -172,7 +172,7 @@ class PatternParser {
     std::string regexp_value;
     if (!regexp_or_wildcard_token) regexp_value = segment_wildcard_regexp_;
     else if (regexp_or_wildcard_token->type == TokenType::asterisk) regexp_value = full_wildcard_regexp_value;
-    else regexp_value = regexp_or_wildcard_token->value;
+    else regexp_value = std::string(regexp_or_wildcard_token->value);
     PartType type = PartType::regexp;
     if (regexp_value == segment_wildcard_regexp_) {
       type = PartType::segment_wildcard;
@@ -184,7 +184,7 @@ class PatternParser {
     // 13-16
     std::string name;
     if (name_token) {
-      name = name_token->value;
+      name = std::string(name_token->value);
     } else {
       name = std::to_string(next_numeric_name_++);
     }
@@ -205,7 +205,7 @@ class PatternParser {
   }
 
   std::vector<Token> token_list_;
-  const EncodingCallback& encoding_callback_;
+  EncodingCallback encoding_callback_;
   std::string segment_wildcard_regexp_;
   const PatternOptions& options_;
   std::vector<Part> part_list_;
@@ -217,7 +217,7 @@ class PatternParser {
 }  // namespace
 
 quillora::Result<std::vector<Part>> parse_pattern_string(std::string_view input, const PatternOptions& options,
-                                                         const EncodingCallback& encoding_callback) {
+                                                         EncodingCallback encoding_callback) {
   auto token_list = tokenize(input, TokenizePolicy::strict);
   if (!token_list) return std::unexpected(token_list.error());
   return PatternParser(std::move(*token_list), encoding_callback, options).run();

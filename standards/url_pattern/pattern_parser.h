@@ -4,7 +4,6 @@
 // pattern text.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,11 +21,11 @@ enum class PartModifier { none, optional, zero_or_more, one_or_more };
 // https://urlpattern.spec.whatwg.org/#part
 struct Part {
   PartType type = PartType::fixed_text;
-  std::string value;
+  std::string value{};
   PartModifier modifier = PartModifier::none;
-  std::string name;
-  std::string prefix;
-  std::string suffix;
+  std::string name{};
+  std::string prefix{};
+  std::string suffix{};
 };
 
 // https://urlpattern.spec.whatwg.org/#options
@@ -42,12 +41,12 @@ inline constexpr PatternOptions hostname_options{".", "", false};
 inline constexpr PatternOptions pathname_options{"/", "/", false};
 
 // https://urlpattern.spec.whatwg.org/#encoding-callback
-using EncodingCallback = std::function<quillora::Result<std::string>(std::string_view)>;
+using EncodingCallback = quillora::Result<std::string> (*)(std::string_view);
 
 // https://urlpattern.spec.whatwg.org/#parse-a-pattern-string
 [[nodiscard]] quillora::Result<std::vector<Part>> parse_pattern_string(std::string_view input,
                                                                        const PatternOptions& options,
-                                                                       const EncodingCallback& encoding_callback);
+                                                                       EncodingCallback encoding_callback);
 
 // https://urlpattern.spec.whatwg.org/#generate-a-regular-expression-and-name-list
 struct RegularExpressionAndNames {

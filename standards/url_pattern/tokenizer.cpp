@@ -14,6 +14,7 @@ class Tokenizer {
 
   // https://urlpattern.spec.whatwg.org/#tokenize
   quillora::Result<std::vector<Token>> run() {
+    token_list_.reserve(input_.size() + 1);
     // 2. While tokenizer's index is less than input's length:
     while (index_ < input_.size()) {
       const char32_t c = seek_and_get_next_code_point(index_);
@@ -109,7 +110,7 @@ class Tokenizer {
 
   // https://urlpattern.spec.whatwg.org/#add-a-token
   void add_token(TokenType type, std::size_t next_position, std::size_t value_position, std::size_t value_length) {
-    token_list_.push_back(Token{type, index_, std::string(input_.substr(value_position, value_length))});
+    token_list_.push_back(Token{type, index_, input_.substr(value_position, value_length)});
     index_ = next_position;
   }
 

@@ -18,8 +18,8 @@ enum class TokenType { open, close, regexp, name, character, escaped_character, 
 // https://urlpattern.spec.whatwg.org/#token
 struct Token {
   TokenType type = TokenType::invalid_character;
-  std::size_t index = 0;  // byte offset of the token in the input
-  std::string value;
+  std::size_t index = 0;   // byte offset of the token in the input
+  std::string_view value;  // views the input, which must outlive the token
 };
 
 // https://urlpattern.spec.whatwg.org/#tokenize-policy

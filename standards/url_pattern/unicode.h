@@ -15,6 +15,8 @@ inline constexpr char32_t replacement_character = 0xFFFD;
 
 void append_utf8(std::string& out, char32_t code_point);
 
+[[nodiscard]] bool is_valid_utf8(std::string_view text);
+
 // The text with every malformed sequence replaced by U+FFFD, as a Web IDL USVString would be.
 [[nodiscard]] std::string to_scalar_value_string(std::string_view text);
 

@@ -16,8 +16,16 @@ bool hostname_pattern_is_ipv6_address(std::string_view input) {
 }
 
 // Web IDL gives scripts' strings to the standard as scalar values; so does every entry point here.
-Init to_scalar_values(const Init& init) {
-  Init out;
+const Init& to_scalar_values(const Init& init, Init& storage) {
+  const bool valid = [&] {
+    for (const auto* member : {&init.protocol, &init.username, &init.password, &init.hostname, &init.port,
+                               &init.pathname, &init.search, &init.hash, &init.base_url}) {
+      if (*member && !detail::is_valid_utf8(**member)) return false;
+    }
+    return true;
+  }();
+  if (valid) return init;
+  Init& out = storage;
   const auto convert = [](const std::optional<std::string>& value) -> std::optional<std::string> {
     if (!value) return std::nullopt;
     return detail::to_scalar_value_string(*value);
@@ -34,59 +42,58 @@ Init to_scalar_values(const Init& init) {
   return out;
 }
 
-bool has_line_terminator(std::string_view value) {
-  return value.find_first_of("\r\n") != std::string_view::npos || value.find("\xE2\x80\xA8") != std::string_view::npos ||
-         value.find("\xE2\x80\xA9") != std::string_view::npos;
-}
+// The eight values that match() reads from its input, in component order, and what holds the
+// texts they view.
+struct ComponentValues {
+  std::array<std::string_view, 8> views;
+  std::string port;
+  std::string pathname;
+  Init init;
+  std::optional<url::URL> url;
+};
 
-// https://urlpattern.spec.whatwg.org/#create-a-component-match-result, run on a component's
-// value; nullopt when it does not match.
-std::optional<ComponentResult> match_component(const Component& component, const std::string& value, bool want_groups) {
-  ComponentResult result;
-  switch (component.shortcut) {
-    case detail::Shortcut::exactly:
-      if (value != component.exact_text) return std::nullopt;
-      if (want_groups) result.input = value;
-      return result;
-    case detail::Shortcut::anything:
-      if (has_line_terminator(value)) break;
-      if (want_groups) {
-        result.input = value;
-        result.groups.push_back(Group{component.group_name_list[0], value});
-      }
-      return result;
-    case detail::Shortcut::none: break;
-  }
-  // An expression that gives up on its input (runaway backtracking) does not match it.
-  if (!want_groups) {
-    if (component.regular_expression.match(value) != detail::MatchOutcome::matched) return std::nullopt;
-    return result;
-  }
-  std::vector<std::optional<detail::Capture>> captures;
-  if (component.regular_expression.match(value, &captures) != detail::MatchOutcome::matched) return std::nullopt;
-  result.input = value;
-  for (std::size_t i = 0; i < component.group_name_list.size(); ++i) {
-    const std::size_t number = component.group_numbers[i];
-    std::optional<std::string> group_value;
-    if (number < captures.size() && captures[number]) {
-      group_value = value.substr(captures[number]->begin, captures[number]->end - captures[number]->begin);
-    }
-    result.groups.push_back(Group{component.group_name_list[i], std::move(group_value)});
-  }
-  return result;
-}
-
-// The component values of a parsed URL, as match() reads them (steps 5.4-5.11).
-std::array<std::string, 8> values_of(const url::URL& url) {
+// https://urlpattern.spec.whatwg.org/#url-pattern-match, steps 5.4-5.11.
+void read_url(const url::URL& url, ComponentValues& values) {
   const url::Record& record = url.record;
-  return {record.scheme,
-          record.username,
-          record.password,
-          record.host ? record.host->serialization : std::string(),
-          record.port ? std::to_string(*record.port) : std::string(),
-          url.pathname(),
-          record.query.value_or(""),
-          record.fragment.value_or("")};
+  if (record.port) values.port = std::to_string(*record.port);
+  values.pathname = url.pathname();
+  values.views = {record.scheme,
+                  record.username,
+                  record.password,
+                  record.host ? std::string_view(record.host->serialization) : std::string_view(),
+                  values.port,
+                  values.pathname,
+                  record.query ? std::string_view(*record.query) : std::string_view(),
+                  record.fragment ? std::string_view(*record.fragment) : std::string_view()};
+}
+
+// https://urlpattern.spec.whatwg.org/#url-pattern-match, step 4: false when the init record does
+// not process (an invalid base URL or a value that does not canonicalize).
+bool read_init(const Init& input, ComponentValues& values) {
+  Init storage;
+  auto apply_result = detail::process_init(to_scalar_values(input, storage), detail::InitType::url,
+                                           Init{"", "", "", "", "", "", "", "", std::nullopt});
+  if (!apply_result) return false;
+  values.init = std::move(*apply_result);
+  const Init& r = values.init;
+  values.views = {*r.protocol, *r.username, *r.password, *r.hostname, *r.port, *r.pathname, *r.search, *r.hash};
+  return true;
+}
+
+// https://urlpattern.spec.whatwg.org/#url-pattern-match, step 5.2: false when the text (or the
+// base URL) is no URL.
+bool read_url_text(std::string_view input, std::optional<std::string_view> base_url, ComponentValues& values) {
+  std::optional<url::URL> base;
+  if (base_url) {
+    auto parsed = url::parse(*base_url);
+    if (!parsed) return false;
+    base = std::move(*parsed);
+  }
+  auto url = url::parse(input, base ? &*base : nullptr);
+  if (!url) return false;
+  values.url = std::move(*url);
+  read_url(*values.url, values);
+  return true;
 }
 
 }  // namespace
@@ -130,7 +137,8 @@ quillora::Result<URLPattern> URLPattern::create(std::string_view input, std::str
 quillora::Result<URLPattern> URLPattern::create(const Init& input, Options options) {
   using namespace detail;
   // 4-6
-  auto processed_init = process_init(to_scalar_values(input), InitType::pattern, Init{});
+  Init storage;
+  auto processed_init = process_init(to_scalar_values(input, storage), InitType::pattern, Init{});
   if (!processed_init) return std::unexpected(processed_init.error());
   Init& init = *processed_init;
   for (auto* member : {&init.protocol, &init.username, &init.password, &init.hostname, &init.port, &init.pathname,
@@ -145,7 +153,7 @@ quillora::Result<URLPattern> URLPattern::create(const Init& input, Options optio
   URLPattern pattern;
   const auto compile = [&](ComponentName name, const std::string& text, EncodingCallback callback,
                            const PatternOptions& compile_options) -> quillora::Result<void> {
-    auto component = compile_component(text, std::move(callback), compile_options);
+    auto component = compile_component(text, callback, compile_options);
     if (!component) return quillora::fail("invalid {} pattern: {}", to_string(name), component.error().message);
     pattern.components_[static_cast<std::size_t>(name)] = std::move(*component);
     return {};
@@ -157,7 +165,7 @@ quillora::Result<URLPattern> URLPattern::create(const Init& input, Options optio
   path_compile_options.ignore_case = ignore_case;
   const auto ipv6_aware_hostname = hostname_pattern_is_ipv6_address(*init.hostname) ? canonicalize_ipv6_hostname
                                                                                      : canonicalize_hostname;
-  const auto port_callback = [](std::string_view value) { return canonicalize_port(value); };
+  const EncodingCallback port_callback = [](std::string_view value) { return canonicalize_port(value); };
   quillora::Result<void> compiled = compile(ComponentName::protocol, *init.protocol, canonicalize_protocol, default_options);
   if (compiled) compiled = compile(ComponentName::username, *init.username, canonicalize_username, default_options);
   if (compiled) compiled = compile(ComponentName::password, *init.password, canonicalize_password, default_options);
@@ -177,50 +185,38 @@ quillora::Result<URLPattern> URLPattern::create(const Init& input, Options optio
 }
 
 bool URLPattern::test(std::string_view input, std::optional<std::string_view> base_url) const {
-  // https://urlpattern.spec.whatwg.org/#url-pattern-match, step 5.2
-  std::optional<url::URL> base;
-  if (base_url) {
-    auto parsed = url::parse(*base_url);
-    if (!parsed) return false;
-    base = std::move(*parsed);
-  }
-  auto url = url::parse(input, base ? &*base : nullptr);
-  return url && match(values_of(*url), false).has_value();
+  ComponentValues values;
+  return read_url_text(input, base_url, values) && matches(values.views);
 }
 
 bool URLPattern::test(const Init& input) const {
-  // https://urlpattern.spec.whatwg.org/#url-pattern-match, step 4
-  auto apply_result = detail::process_init(to_scalar_values(input), detail::InitType::url,
-                                           Init{"", "", "", "", "", "", "", "", std::nullopt});
-  if (!apply_result) return false;
-  const Init& r = *apply_result;
-  return match({*r.protocol, *r.username, *r.password, *r.hostname, *r.port, *r.pathname, *r.search, *r.hash}, false)
-      .has_value();
+  ComponentValues values;
+  return read_init(input, values) && matches(values.views);
 }
 
-bool URLPattern::test(const url::URL& input) const { return match(values_of(input), false).has_value(); }
+bool URLPattern::test(const url::URL& input) const {
+  ComponentValues values;
+  read_url(input, values);
+  return matches(values.views);
+}
 
 std::optional<MatchResult> URLPattern::exec(std::string_view input, std::optional<std::string_view> base_url) const {
-  std::optional<url::URL> base;
-  if (base_url) {
-    auto parsed = url::parse(*base_url);
-    if (!parsed) return std::nullopt;
-    base = std::move(*parsed);
-  }
-  auto url = url::parse(input, base ? &*base : nullptr);
-  if (!url) return std::nullopt;
-  return match(values_of(*url), true);
+  ComponentValues values;
+  if (!read_url_text(input, base_url, values)) return std::nullopt;
+  return match(values.views);
 }
 
 std::optional<MatchResult> URLPattern::exec(const Init& input) const {
-  auto apply_result = detail::process_init(to_scalar_values(input), detail::InitType::url,
-                                           Init{"", "", "", "", "", "", "", "", std::nullopt});
-  if (!apply_result) return std::nullopt;
-  const Init& r = *apply_result;
-  return match({*r.protocol, *r.username, *r.password, *r.hostname, *r.port, *r.pathname, *r.search, *r.hash}, true);
+  ComponentValues values;
+  if (!read_init(input, values)) return std::nullopt;
+  return match(values.views);
 }
 
-std::optional<MatchResult> URLPattern::exec(const url::URL& input) const { return match(values_of(input), true); }
+std::optional<MatchResult> URLPattern::exec(const url::URL& input) const {
+  ComponentValues values;
+  read_url(input, values);
+  return match(values.views);
+}
 
 bool URLPattern::has_regexp_groups() const {
   for (const auto& component : components_) {
@@ -229,15 +225,30 @@ bool URLPattern::has_regexp_groups() const {
   return false;
 }
 
-// https://urlpattern.spec.whatwg.org/#url-pattern-match, steps 6-15.
-std::optional<MatchResult> URLPattern::match(const std::array<std::string, 8>& values, bool want_groups) const {
+// https://urlpattern.spec.whatwg.org/#url-pattern-match, steps 6-14, without the results.
+bool URLPattern::matches(const std::array<std::string_view, 8>& values) const {
+  for (std::size_t i = 0; i < components_.size(); ++i) {
+    if (!detail::match_component(components_[i], values[i])) return false;
+  }
+  return true;
+}
+
+// https://urlpattern.spec.whatwg.org/#url-pattern-match, steps 6-16, with
+// https://urlpattern.spec.whatwg.org/#create-a-component-match-result for each component.
+std::optional<MatchResult> URLPattern::match(const std::array<std::string_view, 8>& values) const {
   MatchResult result;
   ComponentResult* results[] = {&result.protocol, &result.username, &result.password, &result.hostname,
                                 &result.port,     &result.pathname, &result.search,   &result.hash};
+  std::vector<std::optional<std::string_view>> groups;
   for (std::size_t i = 0; i < components_.size(); ++i) {
-    auto component_result = match_component(components_[i], values[i], want_groups);
-    if (!component_result) return std::nullopt;
-    *results[i] = std::move(*component_result);
+    const detail::Component& component = components_[i];
+    if (!detail::match_component(component, values[i], &groups)) return std::nullopt;
+    ComponentResult& component_result = *results[i];
+    component_result.input = values[i];
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      component_result.groups.push_back(
+          Group{component.group_name_list[g], groups[g] ? std::optional<std::string>(*groups[g]) : std::nullopt});
+    }
   }
   return result;
 }

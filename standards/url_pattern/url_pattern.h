@@ -123,8 +123,9 @@ class URLPattern {
   [[nodiscard]] const detail::Component& component(ComponentName name) const {
     return components_[static_cast<std::size_t>(name)];
   }
-  // Matches already canonicalized component values, in standard order.
-  [[nodiscard]] std::optional<MatchResult> match(const std::array<std::string, 8>& values, bool want_groups) const;
+  // Match already canonicalized component values, in standard order.
+  [[nodiscard]] bool matches(const std::array<std::string_view, 8>& values) const;
+  [[nodiscard]] std::optional<MatchResult> match(const std::array<std::string_view, 8>& values) const;
 
   std::array<detail::Component, 8> components_;
 };

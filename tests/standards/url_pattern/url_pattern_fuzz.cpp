@@ -1,26 +1,33 @@
 // Any bytes: the text before the first newline is a URL pattern (as a constructor string, and as a
 // pathname of an init record), the rest a URL to match. Nothing may crash, hang or read out of
-// bounds, and a pattern's normalized texts must compile again into the same pattern.
+// bounds; a pattern's normalized texts must compile again into the same pattern; and the quick
+// canonicalization routes must agree with the URL parser.
 #include <cstdlib>
 
+#include "standards/url_pattern/canonicalization.h"
+#include "standards/url_pattern/unicode.h"
 #include "standards/url_pattern/url_pattern.h"
 
 namespace {
 
 void check_round_trip(const url_pattern::URLPattern& pattern) {
+  // An init record drops one ":" after the protocol, "?" before the search and "#" before the
+  // hash, which the texts themselves may hold; so each gets one more.
   url_pattern::Init init;
-  init.protocol = pattern.protocol();
+  init.protocol = pattern.protocol() + ":";
   init.username = pattern.username();
   init.password = pattern.password();
   init.hostname = pattern.hostname();
   init.port = pattern.port();
   init.pathname = pattern.pathname();
-  init.search = pattern.search();
-  init.hash = pattern.hash();
+  init.search = "?" + pattern.search();
+  init.hash = "#" + pattern.hash();
   const auto again = url_pattern::URLPattern::create(init);
   if (!again) std::abort();
+  // The port is exempt: a port pattern such as "80x" canonicalizes to "80" only after the default
+  // port of the protocol has been looked for, so compiling "80" again for "http" gives "".
   for (const auto name : url_pattern::component_names) {
-    if (again->pattern_text(name) != pattern.pattern_text(name)) std::abort();
+    if (name != url_pattern::ComponentName::port && again->pattern_text(name) != pattern.pattern_text(name)) std::abort();
   }
 }
 
@@ -31,13 +38,37 @@ void exercise(const url_pattern::URLPattern& pattern, std::string_view input) {
   check_round_trip(pattern);
 }
 
+void check_canonicalization(std::string_view value) {
+  using namespace url_pattern::detail;
+  using Route = quillora::Result<std::string> (*)(std::string_view);
+  const std::pair<CanonicalizedComponent, Route> routes[] = {
+      {CanonicalizedComponent::protocol, canonicalize_protocol},
+      {CanonicalizedComponent::username, canonicalize_username},
+      {CanonicalizedComponent::password, canonicalize_password},
+      {CanonicalizedComponent::hostname, canonicalize_hostname},
+      {CanonicalizedComponent::port, [](std::string_view v) { return canonicalize_port(v); }},
+      {CanonicalizedComponent::pathname, canonicalize_pathname},
+      {CanonicalizedComponent::opaque_pathname, canonicalize_opaque_pathname},
+      {CanonicalizedComponent::search, canonicalize_search},
+      {CanonicalizedComponent::hash, canonicalize_hash}};
+  for (const auto& [component, route] : routes) {
+    if (route(value) != canonicalize_through_url_parser(component, value)) std::abort();
+  }
+}
+
 }  // namespace
+
+// g++ also traces floating-point comparisons (in fmt's formatting code), which libFuzzer's runtime
+// does not provide; they carry no coverage worth having here.
+extern "C" __attribute__((weak, no_sanitize_coverage)) void __sanitizer_cov_trace_cmpf(float, float) {}
+extern "C" __attribute__((weak, no_sanitize_coverage)) void __sanitizer_cov_trace_cmpd(double, double) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::size_t newline = text.find('\n');
   const std::string_view pattern_text = text.substr(0, newline);
   const std::string_view input = newline == std::string_view::npos ? "" : text.substr(newline + 1);
+  check_canonicalization(url_pattern::detail::to_scalar_value_string(pattern_text));
   if (const auto pattern = url_pattern::URLPattern::create(pattern_text)) exercise(*pattern, input);
   if (const auto pattern = url_pattern::URLPattern::create(url_pattern::Init{.pathname = std::string(pattern_text)})) {
     exercise(*pattern, input);

@@ -164,4 +164,22 @@ TEST(UrlPattern, ReadsMalformedUtf8AsReplacementCharacters) {
   EXPECT_FALSE(url_pattern::parse_constructor_string("\xC3:"));  // U+FFFD is no scheme
 }
 
+// Inputs that the fuzzer turned up, each with the normalized texts its pattern must have.
+TEST(UrlPattern, KeepsTheNormalizedTextsOfOddPatterns) {
+  // A port pattern is canonicalized ("80x" to "80") after http's default port has been looked for,
+  // so it stays "80"; the same text compiled again for "http" becomes "".
+  const URLPattern odd_port = URLPattern::create("http://[\\:\\:*1]:80\xB8h\xB2.\xE3/m/").value();
+  EXPECT_EQ(odd_port.hostname(), "[\\:\\:*1]");
+  EXPECT_EQ(odd_port.port(), "80");
+  EXPECT_EQ(odd_port.pathname(), "/m/");
+  EXPECT_EQ(URLPattern::create(Init{.protocol = "http", .port = "80"}).value().port(), "");
+  // A hash pattern may begin with "#", and an init record's hash loses one, as does the hash of a
+  // constructor string on its way through one.
+  const URLPattern odd_hash = URLPattern::create("data\\:foo###x").value();
+  EXPECT_EQ(url_pattern::parse_constructor_string("data\\:foo###x").value().hash, "##x");
+  EXPECT_EQ(odd_hash.pathname(), "foo");
+  EXPECT_EQ(odd_hash.hash(), "#x");
+  EXPECT_EQ(URLPattern::create(Init{.hash = odd_hash.hash()}).value().hash(), "x");
+}
+
 }  // namespace
