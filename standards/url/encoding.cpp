@@ -49,40 +49,17 @@ void append_percent_encoded(std::string& output, std::string_view input, EncodeS
 
 namespace {
 
-// The length of the valid UTF-8 sequence at the start of `s`, or 0 when it does not start with one.
-std::size_t valid_sequence_length(std::string_view s) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if (b0 < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char lower = 0x80, upper = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    if (b0 == 0xE0) lower = 0xA0;
-    if (b0 == 0xED) upper = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    if (b0 == 0xF0) lower = 0x90;
-    if (b0 == 0xF4) upper = 0x8F;
-  } else {
-    return 0;
-  }
-  // Only the first continuation byte has narrowed bounds; a failing byte ends the invalid subpart.
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i >= s.size()) return 0;
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < lower || b > upper) return 0;
-    lower = 0x80;
-    upper = 0xBF;
-  }
-  return length;
-}
+// The UTF-8 sequence at the start of `s`, as https://encoding.spec.whatwg.org/#utf-8-decoder reads
+// it: its length, and whether it is a valid code point or the maximal invalid subpart that the
+// decoder turns into one U+FFFD.
+struct Sequence {
+  std::size_t length;
+  bool valid;
+};
 
-// The number of bytes a UTF-8 decoder consumes for one U+FFFD at the start of `s`, which does not
-// start with a valid sequence: the lead byte and the continuation bytes that were still acceptable.
-std::size_t invalid_subpart_length(std::string_view s) {
+Sequence first_sequence(std::string_view s) {
   const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 < 0x80) return {1, true};
   std::size_t needed = 0;
   unsigned char lower = 0x80, upper = 0xBF;
   if (b0 >= 0xC2 && b0 <= 0xDF) {
@@ -96,18 +73,19 @@ std::size_t invalid_subpart_length(std::string_view s) {
     if (b0 == 0xF0) lower = 0x90;
     if (b0 == 0xF4) upper = 0x8F;
   } else {
-    return 1;
+    return {1, false};
   }
+  // Only the first continuation byte has narrowed bounds; a byte out of bounds ends the subpart
+  // (and is read again as the start of the next sequence).
   std::size_t consumed = 1;
-  while (needed > 0 && consumed < s.size()) {
+  for (; needed > 0; --needed, ++consumed) {
+    if (consumed >= s.size()) return {consumed, false};
     const auto b = static_cast<unsigned char>(s[consumed]);
-    if (b < lower || b > upper) break;
+    if (b < lower || b > upper) return {consumed, false};
     lower = 0x80;
     upper = 0xBF;
-    ++consumed;
-    --needed;
   }
-  return consumed;
+  return {consumed, true};
 }
 
 }  // namespace
@@ -120,9 +98,9 @@ bool is_valid_utf8(std::string_view input) {
       ++i;
       continue;
     }
-    const std::size_t length = valid_sequence_length(input.substr(i));
-    if (length == 0) return false;
-    i += length;
+    const Sequence sequence = first_sequence(input.substr(i));
+    if (!sequence.valid) return false;
+    i += sequence.length;
   }
   return true;
 }
@@ -132,14 +110,13 @@ std::string replace_invalid_utf8(std::string_view input) {
   output.reserve(input.size() + 8);
   std::size_t i = 0;
   while (i < input.size()) {
-    const std::string_view rest = input.substr(i);
-    if (const std::size_t length = valid_sequence_length(rest); length > 0) {
-      output.append(rest.substr(0, length));
-      i += length;
+    const Sequence sequence = first_sequence(input.substr(i));
+    if (sequence.valid) {
+      output.append(input.substr(i, sequence.length));
     } else {
       output += "\xEF\xBF\xBD";
-      i += invalid_subpart_length(rest);
     }
+    i += sequence.length;
   }
   return output;
 }

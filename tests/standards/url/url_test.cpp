@@ -90,11 +90,29 @@ TEST(UrlParse, KeepsAnEmptyQueryAndFragmentInTheHrefButNotInTheGetters) {
 }
 
 TEST(UrlParse, ReadsBytesThatAreNotUtf8AsReplacementCharacters) {
-  // A lone continuation byte, a truncated sequence and an overlong form each give one U+FFFD.
-  EXPECT_EQ(must_parse("https://a.example/\x80").pathname(), "/%EF%BF%BD");
-  EXPECT_EQ(must_parse("https://a.example/\xE2\x82?q").pathname(), "/%EF%BF%BD");
-  EXPECT_EQ(must_parse("https://a.example/#\xC0\xAF").hash(), "#%EF%BF%BD%EF%BF%BD");
-  EXPECT_EQ(must_parse("https://a.example/\xC3\xA9").pathname(), "/%C3%A9");
+  // One U+FFFD for each maximal invalid subpart, as a UTF-8 decoder gives them.
+  constexpr std::string_view fffd = "%EF%BF%BD";
+  struct Case {
+    std::string_view bytes;
+    int replacements;
+  } cases[] = {
+      {"\x80", 1},                  // a lone continuation byte
+      {"\xE2\x82", 1},             // a truncated sequence
+      {"\xF0\x9F\x98", 1},        // a truncated four-byte sequence
+      {"\xC0\xAF", 2},             // an overlong form: neither byte can start a sequence
+      {"\xE0\x80\xAF", 3},        // an overlong three-byte form
+      {"\xED\xA0\x80", 3},        // a surrogate
+      {"\xF4\x90\x80\x80", 4},   // above U+10FFFF
+      {"\xFF", 1},
+  };
+  for (const auto& c : cases) {
+    std::string expected = "/a";
+    for (int i = 0; i < c.replacements; ++i) expected += fffd;
+    expected += "b";
+    EXPECT_EQ(must_parse("https://a.example/a" + std::string(c.bytes) + "b").pathname(), expected);
+  }
+  EXPECT_EQ(must_parse("https://a.example/\xC3\xA9\xF0\x9F\x98\x80").pathname(), "/%C3%A9%F0%9F%98%80");
+  EXPECT_EQ(must_parse("https://a.example/#\xC0").hash(), "#%EF%BF%BD");
   // U+FFFD is not allowed in a domain.
   EXPECT_FALSE(url::parse("https://\xFF.example/"));
   EXPECT_FALSE(url::parse("https://%FF.example/"));
