@@ -42,6 +42,7 @@ void expect(std::vector<std::string>& problems, std::string_view field, const st
 }
 
 // An object of urltestdata.json: input, base, and either "failure" or the expected components.
+// ("searchParams", which a few cases give, belongs to URLSearchParams, which this program lacks.)
 void run_url_case(const json& test, Tally& tally) {
   const auto input = test.at("input").get<std::string>();
   const json& base_text = test.contains("base") ? test.at("base") : json();
