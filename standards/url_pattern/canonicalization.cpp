@@ -140,7 +140,12 @@ bool is_plain_scheme(std::string_view value) {
 
 // Outside https://url.spec.whatwg.org/#userinfo-percent-encode-set (and not "%").
 bool is_kept_in_userinfo(char c) {
-  return is_printable_ascii(c) && std::string_view("\"#<>?^`{}/:;=@[\\]|%").find(c) == std::string_view::npos;
+  switch (c) {
+    case '"': case '#': case '<': case '>': case '?': case '^': case '`': case '{': case '}': case '/': case ':':
+    case ';': case '=': case '@': case '[': case '\\': case ']': case '|': case '%':
+      return false;
+    default: return is_printable_ascii(c);
+  }
 }
 
 // https://url.spec.whatwg.org/#concept-domain-to-ascii, whose ASCII case with no "xn--" label is
@@ -163,7 +168,11 @@ bool is_plain_domain(std::string_view value) {
 // dot) or "\\" (a slash in special URLs), and with no "." or ".." segment.
 bool is_plain_path(std::string_view value) {
   if (!all_of(value, [](char c) {
-        return is_printable_ascii(c) && std::string_view("\"#<>?^`{}%\\").find(c) == std::string_view::npos;
+        switch (c) {
+          case '"': case '#': case '<': case '>': case '?': case '^': case '`': case '{': case '}': case '%': case '\\':
+            return false;
+          default: return is_printable_ascii(c);
+        }
       })) {
     return false;
   }

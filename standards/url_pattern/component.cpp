@@ -51,20 +51,6 @@ quillora::Result<Component> compile_component(std::string_view input, EncodingCa
     return wildcard;
   }
   Component component;
-  // Text with no pattern syntax in it is one fixed-text part (none when empty), matched exactly
-  // unless case is ignored.
-  if (!options.ignore_case && input.find_first_of(":*?+(){}\\") == std::string_view::npos) {
-    std::vector<Part> part_list;
-    if (!input.empty()) {
-      auto encoded_value = encoding_callback(input);
-      if (!encoded_value) return std::unexpected(encoded_value.error());
-      if (!encoded_value->empty()) part_list.push_back(Part{PartType::fixed_text, std::move(*encoded_value)});
-    }
-    component.shortcut = Shortcut::exactly;
-    component.fixed_before = part_list.empty() ? "" : part_list[0].value;
-    component.pattern_string = generate_pattern_string(part_list, options);
-    return component;
-  }
   // 1
   auto part_list = parse_pattern_string(input, options, encoding_callback);
   if (!part_list) return std::unexpected(part_list.error());

@@ -216,8 +216,54 @@ class PatternParser {
 
 }  // namespace
 
+namespace {
+
+// The part list of a pattern made of plain text around at most one "*", built as the parser
+// below would build it: the text before the "*" (less a last code point that is the prefix code
+// point, which becomes the wildcard's prefix) and the text after it are fixed text.
+std::optional<quillora::Result<std::vector<Part>>> parse_simple_pattern_string(std::string_view input,
+                                                                                const PatternOptions& options,
+                                                                                EncodingCallback encoding_callback) {
+  const std::size_t star = input.find('*');
+  const std::size_t syntax = input.find_first_of(":?+(){}\\");
+  if (syntax != std::string_view::npos || (star != std::string_view::npos && input.find('*', star + 1) != std::string_view::npos)) {
+    return std::nullopt;
+  }
+  std::vector<Part> part_list;
+  part_list.reserve(3);
+  const auto add_fixed_text = [&](std::string_view text) -> quillora::Result<void> {
+    if (text.empty()) return {};
+    auto encoded_value = encoding_callback(text);
+    if (!encoded_value) return std::unexpected(encoded_value.error());
+    part_list.push_back(Part{PartType::fixed_text, std::move(*encoded_value)});
+    return {};
+  };
+  if (star == std::string_view::npos) {
+    if (auto added = add_fixed_text(input); !added) return std::unexpected(added.error());
+    return part_list;
+  }
+  std::string_view before = input.substr(0, star);
+  std::string_view prefix;
+  if (!options.prefix_code_point.empty() && before.ends_with(options.prefix_code_point)) {
+    prefix = before.substr(before.size() - options.prefix_code_point.size());
+    before.remove_suffix(prefix.size());
+  }
+  if (auto added = add_fixed_text(before); !added) return std::unexpected(added.error());
+  auto encoded_prefix = encoding_callback(prefix);
+  if (!encoded_prefix) return std::unexpected(encoded_prefix.error());
+  auto encoded_suffix = encoding_callback("");
+  if (!encoded_suffix) return std::unexpected(encoded_suffix.error());
+  part_list.push_back(Part{PartType::full_wildcard, "", PartModifier::none, "0", std::move(*encoded_prefix),
+                           std::move(*encoded_suffix)});
+  if (auto added = add_fixed_text(input.substr(star + 1)); !added) return std::unexpected(added.error());
+  return part_list;
+}
+
+}  // namespace
+
 quillora::Result<std::vector<Part>> parse_pattern_string(std::string_view input, const PatternOptions& options,
                                                          EncodingCallback encoding_callback) {
+  if (auto simple = parse_simple_pattern_string(input, options, encoding_callback)) return std::move(*simple);
   auto token_list = tokenize(input, TokenizePolicy::strict);
   if (!token_list) return std::unexpected(token_list.error());
   return PatternParser(std::move(*token_list), encoding_callback, options).run();
@@ -346,9 +392,15 @@ std::string generate_pattern_string(const std::vector<Part>& part_list, const Pa
 
 std::string escape_regexp_string(std::string_view input) {
   std::string result;
-  result.reserve(input.size());
+  result.reserve(input.size() + 4);
   for (const char c : input) {
-    if (std::string_view(".+*?^${}()[]|/\\").find(c) != std::string_view::npos) result += '\\';
+    switch (c) {
+      case '.': case '+': case '*': case '?': case '^': case '$': case '{': case '}':
+      case '(': case ')': case '[': case ']': case '|': case '/': case '\\':
+        result += '\\';
+        break;
+      default: break;
+    }
     result += c;
   }
   return result;
@@ -356,9 +408,14 @@ std::string escape_regexp_string(std::string_view input) {
 
 std::string escape_pattern_string(std::string_view input) {
   std::string result;
-  result.reserve(input.size());
+  result.reserve(input.size() + 4);
   for (const char c : input) {
-    if (std::string_view("+*?:{}()\\").find(c) != std::string_view::npos) result += '\\';
+    switch (c) {
+      case '+': case '*': case '?': case ':': case '{': case '}': case '(': case ')': case '\\':
+        result += '\\';
+        break;
+      default: break;
+    }
     result += c;
   }
   return result;
