@@ -58,6 +58,8 @@ class RemotePattern {
   struct Compiled;
 
  private:
+  RemotePattern() = default;
+
   std::string text_;
   std::shared_ptr<const Compiled> compiled_;
 };
