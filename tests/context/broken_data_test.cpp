@@ -1,24 +1,12 @@
 // A compiled-in value that does not parse stops the construction with the parser's error, which
-// start-up turns into the fatal report. The constructions here come from deliberately broken
-// copies of the data, built only for this test.
+// start-up turns into the fatal report. The constructions come from deliberately broken copies of
+// the data, built only for tests.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "context/application_context.h"
-
-namespace tests {
-using quillora::Result;
-using quillora::context::ApplicationContext;
-using quillora::context::AssetTable;
-Result<ApplicationContext> build_broken_version(AssetTable assets);
-Result<ApplicationContext> build_broken_front_end(AssetTable assets);
-Result<ApplicationContext> build_broken_dev_server(AssetTable assets);
-Result<ApplicationContext> build_broken_url_pattern(AssetTable assets);
-Result<ApplicationContext> build_broken_window_glob(AssetTable assets);
-Result<ApplicationContext> build_broken_version_and_glob(AssetTable assets);
-}  // namespace tests
+#include "tests/context/broken_contexts.h"
 
 namespace {
 
