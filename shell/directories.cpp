@@ -1,0 +1,43 @@
+#include "shell/directories.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace quillora::shell {
+namespace {
+
+std::filesystem::path base_directory(const char* variable, std::filesystem::path fallback_below_home) {
+  if (const char* value = std::getenv(variable); value && std::filesystem::path(value).is_absolute()) return value;
+  return home_directory() / fallback_below_home;
+}
+
+}  // namespace
+
+std::filesystem::path home_directory() {
+  if (const char* home = std::getenv("HOME")) return home;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+    return found->pw_dir;
+  return "/";
+}
+
+std::filesystem::path config_directory(std::string_view identifier) {
+  return base_directory("XDG_CONFIG_HOME", ".config") / identifier;
+}
+
+std::filesystem::path data_directory(std::string_view identifier) {
+  return base_directory("XDG_DATA_HOME", ".local/share") / identifier;
+}
+
+std::filesystem::path local_data_directory(std::string_view identifier) { return data_directory(identifier); }
+
+std::filesystem::path cache_directory(std::string_view identifier) {
+  return base_directory("XDG_CACHE_HOME", ".cache") / identifier;
+}
+
+}  // namespace quillora::shell

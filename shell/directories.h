@@ -1,0 +1,23 @@
+// The application directories, derived from the identifier and the XDG base-directory
+// variables (which count only when they hold an absolute path).
+//
+//   auto data = shell::local_data_directory(config.application_id);  // ~/.local/share/<id>
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace quillora::shell {
+
+// $XDG_CONFIG_HOME/<id>, else ~/.config/<id>.
+[[nodiscard]] std::filesystem::path config_directory(std::string_view identifier);
+// $XDG_DATA_HOME/<id>, else ~/.local/share/<id>; also the local data directory, where the web
+// view keeps its website data.
+[[nodiscard]] std::filesystem::path data_directory(std::string_view identifier);
+[[nodiscard]] std::filesystem::path local_data_directory(std::string_view identifier);
+// $XDG_CACHE_HOME/<id>, else ~/.cache/<id>.
+[[nodiscard]] std::filesystem::path cache_directory(std::string_view identifier);
+// "HOME", else the user database's home directory of the effective user.
+[[nodiscard]] std::filesystem::path home_directory();
+
+}  // namespace quillora::shell

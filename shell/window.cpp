@@ -1,0 +1,136 @@
+#include "shell/window.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "shell/application.h"
+#include "shell/main_loop.h"
+#include "standards/base/diagnostics.h"
+
+namespace quillora::shell {
+namespace {
+
+// A pixbuf over the icon's pixels, which stay where they are (compiled in, or owned by the
+// context that outlives every window).
+gobject_ptr<GdkPixbuf> icon_pixbuf(const context::Image& image) {
+  const auto pixels = image.rgba();
+  if (image.width == 0 || image.height == 0 || pixels.size() != std::size_t{image.width} * image.height * 4)
+    return {};
+  GBytes* bytes = g_bytes_new_static(pixels.data(), pixels.size());
+  auto pixbuf = adopt(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+                                                static_cast<int>(image.height), static_cast<int>(image.width * 4)));
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+int logical_pixels(double value) { return static_cast<int>(value); }
+
+}  // namespace
+
+Window::Window(Application& app, std::string label, gobject_ptr<GtkWidget> widget)
+    : app_(app), label_(std::move(label)), widget_(std::move(widget)) {}
+
+Window::~Window() {
+  if (web_view_ && web_view_->widget()) g_signal_handlers_disconnect_by_data(web_view_->widget(), this);
+  if (widget_) {
+    g_signal_handlers_disconnect_by_data(widget_.get(), this);
+    gtk_widget_destroy(widget_.get());
+  }
+}
+
+std::string Window::label() const {
+  std::lock_guard lock(label_mutex_);
+  return label_;
+}
+
+Result<std::string> window_address(const context::WindowSettings& settings, const url::URL& front_end_url) {
+  return std::visit(
+      [&](const auto& address) -> Result<std::string> {
+        using Address = std::decay_t<decltype(address)>;
+        if constexpr (std::is_same_v<Address, context::AppPage>) {
+          if (address.path == "index.html") return front_end_url.href();
+          auto joined = url::parse(address.path, &front_end_url);
+          if (!joined) return fail("invalid window url `{}`: {}", address.path, joined.error().message);
+          return joined->href();
+        } else {
+          return address.address.href();
+        }
+      },
+      settings.url);
+}
+
+Result<std::shared_ptr<Window>> create_window(Application& app, const context::WindowSettings& settings) {
+  auto address = window_address(settings, app.config().build.front_end_url);
+  if (!address) return std::unexpected(address.error());
+
+  auto widget = gobject_ptr<GtkWidget>::retain(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  GtkWindow* gtk_window = GTK_WINDOW(widget.get());
+  gtk_window_set_title(gtk_window, settings.title.c_str());
+  gtk_window_set_default_size(gtk_window, logical_pixels(settings.width), logical_pixels(settings.height));
+  gtk_window_set_resizable(gtk_window, settings.resizable);
+  if (settings.min_width || settings.min_height || settings.max_width || settings.max_height) {
+    GdkGeometry geometry{};
+    int hints = 0;
+    if (settings.min_width || settings.min_height) {
+      geometry.min_width = logical_pixels(settings.min_width.value_or(0));
+      geometry.min_height = logical_pixels(settings.min_height.value_or(0));
+      hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (settings.max_width || settings.max_height) {
+      geometry.max_width = settings.max_width ? logical_pixels(*settings.max_width) : G_MAXINT16;
+      geometry.max_height = settings.max_height ? logical_pixels(*settings.max_height) : G_MAXINT16;
+      hints |= GDK_HINT_MAX_SIZE;
+    }
+    gtk_window_set_geometry_hints(gtk_window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+  }
+  if (settings.center) gtk_window_set_position(gtk_window, GTK_WIN_POS_CENTER);
+  if (const auto& icon = app.context().default_window_icon)
+    if (auto pixbuf = icon_pixbuf(*icon)) gtk_window_set_icon(gtk_window, pixbuf.get());
+
+  auto window = std::make_shared<Window>(app, settings.label, widget);
+  auto web_view = create_web_view(app, settings.label, settings.label);
+  if (!web_view) return std::unexpected(web_view.error());
+  window->web_view_ = *web_view;
+  gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET((*web_view)->widget()));
+
+  g_signal_connect(gtk_window, "delete-event", G_CALLBACK(&Window::delete_event_cb), window.get());
+  // The web view asks to be closed when an automation session ends: the window closes with it.
+  g_signal_connect((*web_view)->widget(), "close", G_CALLBACK(&Window::web_view_close_cb), window.get());
+  g_signal_connect(gtk_window, "destroy", G_CALLBACK(&Window::destroy_cb), window.get());
+  app.add_window(window);
+  (*web_view)->load(*address);
+  if (settings.visible) gtk_widget_show_all(widget.get());
+  return window;
+}
+
+gboolean Window::delete_event_cb(GtkWidget*, GdkEvent*, Window* self) {
+  // The close request goes through the loop, so the toolkit never destroys the window itself.
+  std::weak_ptr<Window> window = self->weak_from_this();
+  if (auto posted = MainLoop::get().post([window] {
+        if (auto open = window.lock()) open->handle_close_request();
+      });
+      !posted)
+    diagnostics::warn("Failed to send window close event to event channel: {}", posted.error().message);
+  return TRUE;
+}
+
+void Window::web_view_close_cb(WebKitWebView*, Window* self) { self->handle_close_request(); }
+
+void Window::handle_close_request() { destroy(); }
+
+void Window::destroy() {
+  if (widget_) gtk_widget_destroy(widget_.get());
+}
+
+void Window::destroy_cb(GtkWidget*, Window* self) {
+  auto keep = self->shared_from_this();  // the application forgets the window below
+  if (self->web_view_) {
+    g_signal_handlers_disconnect_by_data(self->web_view_->widget(), self);
+    self->web_view_->forget_widget();
+    self->app_.bridge().web_view_closed(self->web_view_->label());
+  }
+  g_signal_handlers_disconnect_by_data(self->widget_.get(), self);
+  self->widget_.reset();
+  self->app_.window_destroyed(*self);
+}
+
+}  // namespace quillora::shell

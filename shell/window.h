@@ -1,0 +1,60 @@
+// A window of the shell: a GTK top-level window holding one web view, made from WindowSettings.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <gtk/gtk.h>
+
+#include "context/shell_config.h"
+#include "shell/gobject_ptr.h"
+#include "shell/resource_table.h"
+#include "shell/web_view.h"
+
+namespace quillora::shell {
+
+class Application;
+
+class Window final : public std::enable_shared_from_this<Window> {
+ public:
+  // Made by `create_window`; public for make_shared.
+  Window(Application& app, std::string label, gobject_ptr<GtkWidget> widget);
+  ~Window();
+
+  [[nodiscard]] std::string label() const;
+  // The GTK window (main thread only); null once it has been destroyed.
+  [[nodiscard]] GtkWindow* widget() const { return widget_ ? GTK_WINDOW(widget_.get()) : nullptr; }
+  [[nodiscard]] const std::shared_ptr<WebView>& web_view() const { return web_view_; }
+  [[nodiscard]] ResourceTable& resources() { return resources_; }
+
+  // Asks for the window to close: destroys it (main thread only).
+  void handle_close_request();
+  // Lets go of the native window; the toolkit destroys it and reports it destroyed.
+  void destroy();
+
+ private:
+  friend Result<std::shared_ptr<Window>> create_window(Application&, const context::WindowSettings&);
+  static gboolean delete_event_cb(GtkWidget*, GdkEvent*, Window* self);
+  static void destroy_cb(GtkWidget*, Window* self);
+  static void web_view_close_cb(WebKitWebView*, Window* self);
+
+  Application& app_;
+  mutable std::mutex label_mutex_;  // guards label_
+  std::string label_;
+  gobject_ptr<GtkWidget> widget_;
+  std::shared_ptr<WebView> web_view_;
+  ResourceTable resources_;
+};
+
+// The address a window of `settings` loads: an application page is joined to the front-end
+// address ("index.html" stands for it unchanged); other addresses are used as they are.
+[[nodiscard]] Result<std::string> window_address(const context::WindowSettings& settings,
+                                                 const url::URL& front_end_url);
+
+// Creates, shows and starts loading the window of `settings` with its web view, labelled like the
+// window: title, size and minimum size in logical pixels, centred when asked, resizable as
+// asked, with the context's default window icon. Main thread only.
+[[nodiscard]] Result<std::shared_ptr<Window>> create_window(Application& app, const context::WindowSettings& settings);
+
+}  // namespace quillora::shell

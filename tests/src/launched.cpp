@@ -1,0 +1,101 @@
+#include "tests/src/launched.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+extern char** environ;
+
+namespace tests {
+
+Launched::Launched(const std::vector<std::string>& argv, const EnvironmentChanges& env) {
+  std::map<std::string, std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text = *entry;
+    if (const auto equals = text.find('='); equals != std::string::npos)
+      environment[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const auto& [name, value] : env) {
+    if (value) environment[name] = *value;
+    else environment.erase(name);
+  }
+  std::vector<std::string> texts;
+  for (const auto& [name, value] : environment) texts.push_back(name + "=" + value);
+  std::vector<char*> envp, args;
+  for (auto& text : texts) envp.push_back(text.data());
+  envp.push_back(nullptr);
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+
+  int err_pipe[2];
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(err_pipe[1], STDERR_FILENO);
+    setpgid(0, 0);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  close(err_pipe[1]);
+  err_fd_ = err_pipe[0];
+  fcntl(err_fd_, F_SETFL, O_NONBLOCK);
+}
+
+Launched::~Launched() {
+  if (pid_ > 0 && !status_) {
+    kill(-pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (err_fd_ >= 0) close(err_fd_);
+}
+
+std::optional<int> Launched::wait(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!status_) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
+    }
+    (void)err();  // keeps the pipe drained
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return status_;
+}
+
+std::string Launched::err() {
+  char buffer[4096];
+  for (;;) {
+    const auto n = read(err_fd_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    err_.append(buffer, static_cast<std::size_t>(n));
+  }
+  return err_;
+}
+
+TemporaryHome::TemporaryHome() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quillora-home-XXXXXX").string();
+  path_ = mkdtemp(pattern.data());
+}
+
+TemporaryHome::~TemporaryHome() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+EnvironmentChanges TemporaryHome::environment() const {
+  return {{"HOME", path_},
+          {"XDG_DATA_HOME", path_ + "/data"},
+          {"XDG_CACHE_HOME", path_ + "/cache"},
+          {"XDG_CONFIG_HOME", path_ + "/config"},
+          {"XDG_STATE_HOME", path_ + "/state"}};
+}
+
+}  // namespace tests
