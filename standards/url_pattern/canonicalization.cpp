@@ -5,6 +5,7 @@
 #include <string>
 
 #include "standards/url/url.h"
+#include "standards/url_pattern/quick_routes.h"
 
 namespace url_pattern::detail {
 namespace {
@@ -188,21 +189,25 @@ bool is_plain_path(std::string_view value) {
 }  // namespace
 
 quillora::Result<std::string> canonicalize_protocol(std::string_view value) {
+  if (!quick_routes_enabled()) return parse_protocol(value);
   if (!value.empty() && is_plain_scheme(value)) return ascii_lowercase(value);
   return parse_protocol(value);
 }
 
 quillora::Result<std::string> canonicalize_username(std::string_view value) {
+  if (!quick_routes_enabled()) return parse_username(value);
   if (all_of(value, is_kept_in_userinfo)) return std::string(value);
   return parse_username(value);
 }
 
 quillora::Result<std::string> canonicalize_password(std::string_view value) {
+  if (!quick_routes_enabled()) return parse_password(value);
   if (all_of(value, is_kept_in_userinfo)) return std::string(value);
   return parse_password(value);
 }
 
 quillora::Result<std::string> canonicalize_hostname(std::string_view value) {
+  if (!quick_routes_enabled()) return parse_hostname(value);
   if (!value.empty() && is_plain_domain(value)) return ascii_lowercase(value);
   return parse_hostname(value);
 }
@@ -220,6 +225,7 @@ quillora::Result<std::string> canonicalize_ipv6_hostname(std::string_view value)
 }
 
 quillora::Result<std::string> canonicalize_port(std::string_view value, std::optional<std::string_view> protocol) {
+  if (!quick_routes_enabled()) return parse_port(value, protocol);
   // https://url.spec.whatwg.org/#port-state: digits up to 65535, the scheme's default port dropped.
   if (!value.empty() && value.size() <= 5 && all_of(value, is_ascii_digit)) {
     const unsigned long port = std::stoul(std::string(value));
@@ -232,17 +238,20 @@ quillora::Result<std::string> canonicalize_port(std::string_view value, std::opt
 }
 
 quillora::Result<std::string> canonicalize_pathname(std::string_view value) {
+  if (!quick_routes_enabled()) return parse_pathname(value);
   if (is_plain_path(value)) return std::string(value);
   return parse_pathname(value);
 }
 
 quillora::Result<std::string> canonicalize_opaque_pathname(std::string_view value) {
+  if (!quick_routes_enabled()) return parse_opaque_pathname(value);
   // Outside https://url.spec.whatwg.org/#c0-control-percent-encode-set; "?" and "#" end the path.
   if (all_of(value, [](char c) { return is_printable_ascii(c) && c != '?' && c != '#'; })) return std::string(value);
   return parse_opaque_pathname(value);
 }
 
 quillora::Result<std::string> canonicalize_search(std::string_view value) {
+  if (!quick_routes_enabled()) return parse_search(value);
   // Outside https://url.spec.whatwg.org/#special-query-percent-encode-set.
   if (all_of(value, [](char c) { return is_printable_ascii(c) && std::string_view("\"#<>'").find(c) == std::string_view::npos; })) {
     return std::string(value);
@@ -251,6 +260,7 @@ quillora::Result<std::string> canonicalize_search(std::string_view value) {
 }
 
 quillora::Result<std::string> canonicalize_hash(std::string_view value) {
+  if (!quick_routes_enabled()) return parse_hash(value);
   // Outside https://url.spec.whatwg.org/#fragment-percent-encode-set.
   if (all_of(value, [](char c) { return is_printable_ascii(c) && std::string_view("\"#<>`").find(c) == std::string_view::npos; })) {
     return std::string(value);

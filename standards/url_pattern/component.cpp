@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "standards/url_pattern/quick_routes.h"
+
 namespace url_pattern::detail {
 namespace {
 
@@ -40,7 +42,7 @@ void find_shortcut(const std::vector<Part>& part_list, bool ignore_case, Compone
 quillora::Result<Component> compile_component(std::string_view input, EncodingCallback encoding_callback,
                                               const PatternOptions& options) {
   // A lone "*" is the most common pattern by far, and the same component whatever the options.
-  if (input == "*") {
+  if (input == "*" && quick_routes_enabled()) {
     static const Component wildcard = [] {
       Component component;
       component.pattern_string = "*";
@@ -56,7 +58,7 @@ quillora::Result<Component> compile_component(std::string_view input, EncodingCa
   if (!part_list) return std::unexpected(part_list.error());
   // 2-4: the expression, compiled with the "v" flag (and "i" for ignoreCase); a shortcut's
   // expression is never run, and valid by construction.
-  find_shortcut(*part_list, options.ignore_case, component);
+  if (quick_routes_enabled()) find_shortcut(*part_list, options.ignore_case, component);
   if (component.shortcut == Shortcut::none) {
     auto generated = generate_regular_expression_and_name_list(*part_list, options);
     auto regular_expression = Regex::compile(generated.regular_expression, options.ignore_case);

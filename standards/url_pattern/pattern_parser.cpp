@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "standards/url_pattern/quick_routes.h"
 #include "standards/url_pattern/tokenizer.h"
 #include "standards/url_pattern/unicode.h"
 
@@ -263,7 +264,9 @@ std::optional<quillora::Result<std::vector<Part>>> parse_simple_pattern_string(s
 
 quillora::Result<std::vector<Part>> parse_pattern_string(std::string_view input, const PatternOptions& options,
                                                          EncodingCallback encoding_callback) {
-  if (auto simple = parse_simple_pattern_string(input, options, encoding_callback)) return std::move(*simple);
+  if (quick_routes_enabled()) {
+    if (auto simple = parse_simple_pattern_string(input, options, encoding_callback)) return std::move(*simple);
+  }
   auto token_list = tokenize(input, TokenizePolicy::strict);
   if (!token_list) return std::unexpected(token_list.error());
   return PatternParser(std::move(*token_list), encoding_callback, options).run();

@@ -47,7 +47,8 @@ class Regex {
   [[nodiscard]] std::optional<std::size_t> group_at(std::size_t offset) const;
 
  private:
-  std::shared_ptr<const RegexProgram> program_;
+  Regex() = default;
+  std::shared_ptr<const RegexProgram> program_;  // immutable, so a Regex may be shared by threads
 };
 
 }  // namespace url_pattern::detail

@@ -1,7 +1,9 @@
-// urlpattern-conformance FILE: runs every case of a URL Pattern test file in the format of the
-// web-platform-tests' urlpatterntestdata.json (see testdata/wpt-urlpattern/README.md) and
-// checks the pattern texts, test() and exec() as the suite's harness does. Ends with the line
+// urlpattern-conformance [--no-quick-routes] FILE: runs every case of a URL Pattern test file in the
+// format of the web-platform-tests' urlpatterntestdata.json (see testdata/wpt-urlpattern/README.md)
+// and checks the pattern texts, test() and exec() as the suite's harness does. Ends with the line
 // "N passed, M failed" (with ", K skipped" when cases were skipped, each listed with its reason).
+// --no-quick-routes runs every component through the tokenizer, the URL parser and the
+// regular-expression engine, with no shortcut.
 #include <array>
 #include <fstream>
 #include <iostream>
@@ -13,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "standards/url/url.h"
+#include "standards/url_pattern/quick_routes.h"
 #include "standards/url_pattern/url_pattern.h"
 
 namespace {
@@ -242,13 +245,16 @@ Outcome run_case(const json& entry) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: urlpattern-conformance FILE\n";
+  const bool no_quick_routes = argc == 3 && std::string_view(argv[1]) == "--no-quick-routes";
+  if (argc != 2 && !no_quick_routes) {
+    std::cerr << "usage: urlpattern-conformance [--no-quick-routes] FILE\n";
     return 2;
   }
-  std::ifstream file(argv[1], std::ios::binary);
+  if (no_quick_routes) url_pattern::detail::set_quick_routes_enabled(false);
+  const char* path = argv[argc - 1];
+  std::ifstream file(path, std::ios::binary);
   if (!file) {
-    std::cerr << "cannot read " << argv[1] << "\n";
+    std::cerr << "cannot read " << path << "\n";
     return 2;
   }
   std::stringstream text;
