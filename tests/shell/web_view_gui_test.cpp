@@ -1,0 +1,133 @@
+// Windows and web views of the shell in a real WebKitGTK web view under the test's X server.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "context/application_context.h"
+#include "shell/application.h"
+#include "shell/main_loop.h"
+#include "shell/web_view.h"
+#include "shell/window.h"
+#include "tests/support/http_server.h"
+#include "tests/support/web_view_fixture.h"
+
+namespace {
+
+using namespace quillora;
+using namespace std::chrono_literals;
+
+class ShellWindowTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // Website data goes below the application's local data directory, here a directory of the test.
+    data_home_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                           ("quillora-shell-gui-" + std::to_string(getpid())));
+    setenv("XDG_DATA_HOME", data_home_->c_str(), 1);
+    setenv("XDG_CACHE_HOME", (*data_home_ / "cache").c_str(), 1);
+    unsetenv("VELTO_WEBVIEW_AUTOMATION");
+  }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    std::filesystem::remove_all(*data_home_, ignored);
+  }
+
+  void SetUp() override {
+    tests::ensure_gtk();
+    shell::MainLoop::get().bind_to_current_thread();
+    shell::MainLoop::get().reopen();
+    server_.serve("/", "<title>front end</title>");
+    server_.serve("/cookie", "<title>cookie</title><script>document.cookie = 'kept=yes; max-age=3600'</script>");
+    server_.serve("/opener",
+                  "<title>opener</title><a id=link href='/' target='_blank'>new</a>"
+                  "<base target='_blank'>");
+    ASSERT_TRUE(server_.start());
+    other_.serve("/", "<title>elsewhere</title>");
+    ASSERT_TRUE(other_.start());
+
+    auto context = context::build_application_context(context::AssetTable{});
+    ASSERT_TRUE(context) << context.error().message;
+    context->config.build.front_end_url = *url::parse(server_.url("/"));
+    app_.emplace(std::make_unique<context::ApplicationContext>(std::move(*context)), "test-invoke-key-000000",
+                 shell::StartEnvironment{});
+    auto window = shell::create_window(*app_, app_->config().app.windows.front());
+    ASSERT_TRUE(window) << window.error().message;
+    window_ = *window;
+    ASSERT_TRUE(tests::spin_until([&] { return !webkit_web_view_is_loading(view()); }, 20s));
+  }
+
+  void TearDown() override {
+    if (window_) window_->destroy();
+    window_.reset();
+    app_.reset();
+  }
+
+  WebKitWebView* view() const { return window_->web_view()->widget(); }
+
+  static inline std::filesystem::path* data_home_ = nullptr;
+  tests::HttpServer server_, other_;
+  std::optional<shell::Application> app_;
+  std::shared_ptr<shell::Window> window_;
+};
+
+TEST_F(ShellWindowTest, TheMainWindowLoadsTheFrontEndWithThePageBridge) {
+  EXPECT_EQ(gtk_window_get_title(window_->widget()), std::string("Quillora"));
+  EXPECT_EQ(tests::evaluate(view(), "return document.title"), "front end");
+  EXPECT_EQ(window_->web_view()->current_url(), server_.url("/"));
+  EXPECT_EQ(tests::evaluate(view(), "return typeof window.__VELTO_INTERNALS__.invoke"), "function");
+  EXPECT_EQ(app_->find_web_view("main"), window_->web_view());
+  EXPECT_EQ(app_->web_views(), std::vector<bridge::WebViewRef>{window_->web_view()});
+}
+
+TEST_F(ShellWindowTest, DeveloperExtrasAreOffAndNoAutomationWithoutTheVariable) {
+  EXPECT_FALSE(webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view())));
+  EXPECT_TRUE(webkit_settings_get_enable_javascript(webkit_web_view_get_settings(view())));
+  EXPECT_FALSE(webkit_web_view_is_controlled_by_automation(view()));
+  EXPECT_FALSE(webkit_web_context_is_automation_allowed(webkit_web_view_get_context(view())));
+}
+
+TEST_F(ShellWindowTest, WebsiteDataIsKeptInTheLocalDataDirectory) {
+  ASSERT_TRUE(tests::load(view(), server_.url("/cookie")));
+  const auto cookies = *data_home_ / "com.quillora.app" / "cookies";
+  EXPECT_TRUE(tests::spin_until([&] { return std::filesystem::exists(cookies); }, 10s)) << cookies;
+  EXPECT_EQ(tests::evaluate(view(), "return document.cookie"), "kept=yes");
+}
+
+TEST_F(ShellWindowTest, APageOpensNoWindow) {
+  ASSERT_TRUE(tests::load(view(), server_.url("/opener")));
+  const auto toplevels = g_list_length(gtk_window_list_toplevels());
+  EXPECT_EQ(tests::evaluate(view(), "return window.open('/') === null"), true);
+  EXPECT_EQ(tests::evaluate(view(), "document.getElementById('link').click(); return true"), true);
+  tests::spin_for(500ms);
+  EXPECT_EQ(g_list_length(gtk_window_list_toplevels()), toplevels);
+  EXPECT_EQ(app_->windows().size(), 1u);
+  EXPECT_EQ(window_->web_view()->current_url(), server_.url("/opener"));
+}
+
+TEST_F(ShellWindowTest, EveryNavigationIsAllowed) {
+  EXPECT_EQ(tests::evaluate(view(), fmt::format("location.href = '{}'; return true", other_.url("/"))), true);
+  EXPECT_TRUE(tests::spin_until([&] { return window_->web_view()->current_url() == other_.url("/"); }, 10s));
+  ASSERT_TRUE(tests::spin_until([&] { return !webkit_web_view_is_loading(view()); }, 10s));
+  EXPECT_EQ(tests::evaluate(view(), "return document.title"), "elsewhere");
+}
+
+TEST_F(ShellWindowTest, ScriptsFromOtherThreadsRunOnTheMainThread) {
+  std::thread([port = window_->web_view()] {
+    ASSERT_TRUE(port->evaluate_script("document.title = 'from a worker'"));
+  }).join();
+  EXPECT_TRUE(tests::spin_until([&] { return tests::evaluate(view(), "return document.title") == "from a worker"; }));
+}
+
+TEST_F(ShellWindowTest, ClosingTheLastWindowForgetsItAndItsWebView) {
+  auto port = window_->web_view();
+  gtk_window_close(window_->widget());  // as the window manager's close button does
+  EXPECT_TRUE(tests::spin_until([&] { return app_->windows().empty(); }, 10s));
+  EXPECT_EQ(app_->find_web_view("main"), nullptr);
+  EXPECT_EQ(port->widget(), nullptr);
+  EXPECT_EQ(window_->widget(), nullptr);
+  EXPECT_TRUE(port->evaluate_script("1"));  // handed over, and dropped on the main thread
+  EXPECT_EQ(app_->run_event_loop(), 0);     // the loop ends at once with no window left
+}
+
+}  // namespace
