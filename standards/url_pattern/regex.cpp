@@ -33,8 +33,10 @@ struct Continuation {
 
 class Matcher {
  public:
-  Matcher(const RegexProgram& program, const std::u32string& input)
-      : program_(program), input_(input), captures_(program.group_count + 1) {}
+  Matcher(const RegexProgram& program, const std::u32string& input, std::vector<Span>& captures)
+      : program_(program), input_(input), captures_(captures) {
+    captures_.assign(program.group_count + 1, Span{});
+  }
 
   MatchOutcome run(std::size_t& start_out) {
     const Continuation done{Continuation::Kind::done};
@@ -254,7 +256,7 @@ class Matcher {
 
   const RegexProgram& program_;
   const std::u32string& input_;
-  std::vector<Span> captures_;
+  std::vector<Span>& captures_;
   std::size_t steps_ = 0;
   std::size_t depth_ = 0;
   bool aborted_ = false;
@@ -267,6 +269,7 @@ class Matcher {
 MatchOutcome Regex::match(std::string_view input, std::vector<std::optional<Capture>>* captures) const {
   thread_local std::u32string code_points;
   thread_local std::vector<std::size_t> offsets;
+  thread_local std::vector<Span> spans;
   code_points.clear();
   offsets.clear();
   for (std::size_t i = 0; i < input.size();) {
@@ -274,7 +277,7 @@ MatchOutcome Regex::match(std::string_view input, std::vector<std::optional<Capt
     code_points.push_back(decode_utf8(input, i));
   }
   offsets.push_back(input.size());
-  Matcher matcher(*program_, code_points);
+  Matcher matcher(*program_, code_points, spans);
   std::size_t start = 0;
   const MatchOutcome outcome = matcher.run(start);
   if (outcome == MatchOutcome::matched && captures) {
