@@ -16,10 +16,11 @@ bool is_plain_text(std::string_view pattern) { return pattern.find_first_of("*:(
 
 // The compiled pattern, and the plain-text scheme, host and port it requires when it names them
 // literally: a caller that differs in one of those is turned away without running the matcher.
+// The texts are views of the pattern's own, which stays in place for the life of this record.
 struct RemotePattern::Compiled {
   url_pattern::URLPattern pattern;
-  std::optional<std::string> scheme;
-  std::optional<std::string> hostname;
+  std::optional<std::string_view> scheme;
+  std::optional<std::string_view> hostname;
   std::optional<std::optional<std::uint16_t>> port;
 
   explicit Compiled(url_pattern::URLPattern compiled) : pattern(std::move(compiled)) {
@@ -34,6 +35,10 @@ struct RemotePattern::Compiled {
       if (error == std::errc{} && end == port_text.data() + port_text.size()) port = number;
     }
   }
+
+  // The views would outlive a copy's pattern.
+  Compiled(const Compiled&) = delete;
+  Compiled& operator=(const Compiled&) = delete;
 
   [[nodiscard]] bool excludes(const url::URL& address) const {
     const auto& record = address.record;
