@@ -12,6 +12,7 @@
 
 #include <glib.h>
 
+#include "shell/application.h"
 #include "shell/async_runtime.h"
 #include "shell/directories.h"
 #include "shell/fatal.h"
@@ -99,15 +100,22 @@ class Plain final : public shell::Plugin {
   explicit Plain(std::string name) : Plugin(std::move(name)) {}
 };
 
-// The application is only remembered by the plug-ins here, never used.
-shell::Application& no_application() { return *reinterpret_cast<shell::Application*>(alignof(std::max_align_t)); }
+// The application the plug-ins are initialised with: the real context, no window.
+shell::Application& application() {
+  static auto* app = [] {
+    auto context = context::build_application_context(context::AssetTable{});
+    return new shell::Application(std::make_unique<context::ApplicationContext>(std::move(*context)), "key",
+                                  shell::StartEnvironment{});
+  }();
+  return *app;
+}
 
 TEST(Plugin, RunsItsInitialisationStepOnceWithItsSettings) {
   int steps = 0;
   Counter counter("counter", &steps);
-  ASSERT_TRUE(counter.initialize(no_application(), {{"value", 7}}));
+  ASSERT_TRUE(counter.initialize(application(), {{"value", 7}}));
   EXPECT_EQ(counter.value, 7);
-  ASSERT_TRUE(counter.initialize(no_application(), nullptr));  // the step has run already
+  ASSERT_TRUE(counter.initialize(application(), nullptr));  // the step has run already
   EXPECT_EQ(steps, 1);
   EXPECT_EQ(counter.value, 7);
 }
@@ -115,22 +123,22 @@ TEST(Plugin, RunsItsInitialisationStepOnceWithItsSettings) {
 TEST(Plugin, ReportsSettingsThatDoNotRead) {
   int steps = 0;
   Counter counter("counter", &steps);
-  EXPECT_EQ(counter.initialize(no_application(), nullptr).error().message,
+  EXPECT_EQ(counter.initialize(application(), nullptr).error().message,
             "Error deserializing 'plugins.counter' within your Velto configuration: missing field `value`");
   EXPECT_EQ(steps, 0);
 }
 
 TEST(Plugin, WithoutAnInitialisationStepReadsNothing) {
   Plain plain("plain");
-  EXPECT_TRUE(plain.initialize(no_application(), {{"anything", true}}));
+  EXPECT_TRUE(plain.initialize(application(), {{"anything", true}}));
 }
 
 TEST(PluginStore, AddsInitialisedPluginsAndReplacesOneOfTheSameNameAtTheEnd) {
   int steps = 0;
   shell::PluginStore store;
-  ASSERT_TRUE(store.add(no_application(), std::make_unique<Counter>("a", &steps), {{"value", 1}}));
-  ASSERT_TRUE(store.add(no_application(), std::make_unique<Plain>("b"), nullptr));
-  ASSERT_TRUE(store.add(no_application(), std::make_unique<Counter>("a", &steps), {{"value", 2}}));
+  ASSERT_TRUE(store.add(application(), std::make_unique<Counter>("a", &steps), {{"value", 1}}));
+  ASSERT_TRUE(store.add(application(), std::make_unique<Plain>("b"), nullptr));
+  ASSERT_TRUE(store.add(application(), std::make_unique<Counter>("a", &steps), {{"value", 2}}));
   EXPECT_EQ(store.names(), (std::vector<std::string>{"b", "a"}));
   EXPECT_EQ(static_cast<Counter&>(*store.find("a")).value, 2);
   EXPECT_EQ(store.find("c"), nullptr);
@@ -139,11 +147,11 @@ TEST(PluginStore, AddsInitialisedPluginsAndReplacesOneOfTheSameNameAtTheEnd) {
 TEST(PluginStore, AFailedAddLeavesTheStoreUnchanged) {
   int steps = 0;
   shell::PluginStore store;
-  ASSERT_TRUE(store.add(no_application(), std::make_unique<Counter>("a", &steps), {{"value", 1}}));
-  EXPECT_EQ(store.add(no_application(), std::make_unique<Counter>("a", &steps), nullptr).error().message,
+  ASSERT_TRUE(store.add(application(), std::make_unique<Counter>("a", &steps), {{"value", 1}}));
+  EXPECT_EQ(store.add(application(), std::make_unique<Counter>("a", &steps), nullptr).error().message,
             "failed to initialize plugin `a`: Error deserializing 'plugins.a' within your Velto configuration: "
             "missing field `value`");
-  EXPECT_EQ(store.add(no_application(), std::make_unique<Counter>("z", &steps, true), {{"value", 1}}).error().message,
+  EXPECT_EQ(store.add(application(), std::make_unique<Counter>("z", &steps, true), {{"value", 1}}).error().message,
             "failed to initialize plugin `z`: the bus is gone");
   EXPECT_EQ(store.names(), std::vector<std::string>{"a"});
   EXPECT_EQ(static_cast<Counter&>(*store.find("a")).value, 1);
@@ -157,7 +165,7 @@ TEST(PluginStore, InitialisesInListOrderAndStopsAtTheFirstFailure) {
   store.append(std::make_unique<Counter>("never", &steps));
   const std::map<std::string, nlohmann::json, std::less<>> settings{{"first", {{"value", 1}}}, {"never", {{"value", 3}}}};
   const nlohmann::json null;
-  const auto outcome = store.initialize_all(no_application(), [&](std::string_view name) -> const nlohmann::json& {
+  const auto outcome = store.initialize_all(application(), [&](std::string_view name) -> const nlohmann::json& {
     const auto found = settings.find(name);
     return found == settings.end() ? null : found->second;
   });
