@@ -178,6 +178,11 @@ def group_of(manifest_key):
 
 
 def derive_grants(manifests, grants):
+    """The grant table of the grant list: each listed permission expanded (sets recursively); each
+    command it allows becomes "plugin:<group>|<command>"; each key gets one grant per caller, local
+    first, then the remote patterns in order; a scope given with a permission becomes a command
+    scope numbered from 1, carried by every grant of the commands that permission allows. Scope
+    values of an entry without commands apply to its whole group."""
     check_keys("grant list", grants, ("windows", "webviews", "local", "remote", "permissions"),
                ("windows", "webviews", "local", "remote", "permissions"))
     callers = ([None] if grants["local"] else []) + list(grants["remote"])
@@ -283,10 +288,6 @@ def json_expression(value):
     members = ", ".join("{" + cpp_string(key) + ", " + json_expression(item) + "}"
                         for key, item in sorted(value.items(), key=lambda pair: pair[0].encode("utf-8")))
     return "nlohmann::json::object({" + members + "})"
-
-
-def optional_text(value):
-    return f"std::string({cpp_string(value)})"
 
 
 def number(value):
