@@ -2,7 +2,9 @@
 #include <optional>
 
 #include "standards/url_pattern/canonicalization.h"
+#include "standards/url/url.h"
 #include "standards/url_pattern/component.h"
+#include "standards/url_pattern/quick_routes.h"
 #include "standards/url_pattern/tokenizer.h"
 #include "standards/url_pattern/unicode.h"
 #include "standards/url_pattern/url_pattern.h"
@@ -189,34 +191,34 @@ class ConstructorStringParser {
   }
 
   // https://urlpattern.spec.whatwg.org/#is-a-non-special-pattern-char
-  bool is_non_special_pattern_char(std::size_t index, std::string_view value) const {
+  bool is_non_special_pattern_char(std::size_t index, char value) const {
     const Token& token = get_safe_token(index);
-    if (token.value != value) return false;
+    if (token.value.size() != 1 || token.value[0] != value) return false;
     return token.type == TokenType::character || token.type == TokenType::escaped_character ||
            token.type == TokenType::invalid_character;
   }
 
   // https://urlpattern.spec.whatwg.org/#is-a-protocol-suffix
-  bool is_protocol_suffix() const { return is_non_special_pattern_char(token_index_, ":"); }
+  bool is_protocol_suffix() const { return is_non_special_pattern_char(token_index_, ':'); }
 
   // https://urlpattern.spec.whatwg.org/#next-is-authority-slashes
   bool next_is_authority_slashes() const {
-    return is_non_special_pattern_char(token_index_ + 1, "/") && is_non_special_pattern_char(token_index_ + 2, "/");
+    return is_non_special_pattern_char(token_index_ + 1, '/') && is_non_special_pattern_char(token_index_ + 2, '/');
   }
 
   // https://urlpattern.spec.whatwg.org/#is-an-identity-terminator
-  bool is_identity_terminator() const { return is_non_special_pattern_char(token_index_, "@"); }
+  bool is_identity_terminator() const { return is_non_special_pattern_char(token_index_, '@'); }
   // https://urlpattern.spec.whatwg.org/#is-a-password-prefix
-  bool is_password_prefix() const { return is_non_special_pattern_char(token_index_, ":"); }
+  bool is_password_prefix() const { return is_non_special_pattern_char(token_index_, ':'); }
   // https://urlpattern.spec.whatwg.org/#is-a-port-prefix
-  bool is_port_prefix() const { return is_non_special_pattern_char(token_index_, ":"); }
+  bool is_port_prefix() const { return is_non_special_pattern_char(token_index_, ':'); }
   // https://urlpattern.spec.whatwg.org/#is-a-pathname-start
-  bool is_pathname_start() const { return is_non_special_pattern_char(token_index_, "/"); }
+  bool is_pathname_start() const { return is_non_special_pattern_char(token_index_, '/'); }
 
   // https://urlpattern.spec.whatwg.org/#is-a-search-prefix
   // A "?" that follows a group is its modifier, not the start of the search.
   bool is_search_prefix() const {
-    if (is_non_special_pattern_char(token_index_, "?")) return true;
+    if (is_non_special_pattern_char(token_index_, '?')) return true;
     if (token_list_[token_index_].value != "?") return false;
     if (token_index_ == 0) return true;
     const TokenType previous = get_safe_token(token_index_ - 1).type;
@@ -225,15 +227,15 @@ class ConstructorStringParser {
   }
 
   // https://urlpattern.spec.whatwg.org/#is-a-hash-prefix
-  bool is_hash_prefix() const { return is_non_special_pattern_char(token_index_, "#"); }
+  bool is_hash_prefix() const { return is_non_special_pattern_char(token_index_, '#'); }
   // https://urlpattern.spec.whatwg.org/#is-a-group-open
   bool is_group_open() const { return token_list_[token_index_].type == TokenType::open; }
   // https://urlpattern.spec.whatwg.org/#is-a-group-close
   bool is_group_close() const { return token_list_[token_index_].type == TokenType::close; }
   // https://urlpattern.spec.whatwg.org/#is-an-ipv6-open
-  bool is_ipv6_open() const { return is_non_special_pattern_char(token_index_, "["); }
+  bool is_ipv6_open() const { return is_non_special_pattern_char(token_index_, '['); }
   // https://urlpattern.spec.whatwg.org/#is-an-ipv6-close
-  bool is_ipv6_close() const { return is_non_special_pattern_char(token_index_, "]"); }
+  bool is_ipv6_close() const { return is_non_special_pattern_char(token_index_, ']'); }
 
   // https://urlpattern.spec.whatwg.org/#make-a-component-string
   std::string make_component_string() const {
@@ -244,8 +246,16 @@ class ConstructorStringParser {
 
   // https://urlpattern.spec.whatwg.org/#compute-protocol-matches-a-special-scheme-flag
   quillora::Result<void> compute_protocol_matches_special_scheme_flag() {
-    auto protocol_component = detail::compile_component(make_component_string(), detail::canonicalize_protocol,
-                                                        detail::default_options);
+    const std::string protocol_string = make_component_string();
+    // Plain text compiles into a component that matches that text, canonicalized, and nothing else.
+    if (detail::quick_routes_enabled() && protocol_string.find_first_of(":*?+(){}\\") == std::string::npos) {
+      auto protocol = detail::canonicalize_protocol(protocol_string);
+      if (!protocol) return std::unexpected(protocol.error());
+      if (url::is_special_scheme(*protocol)) protocol_matches_special_scheme_ = true;
+      return {};
+    }
+    auto protocol_component =
+        detail::compile_component(protocol_string, detail::canonicalize_protocol, detail::default_options);
     if (!protocol_component) return std::unexpected(protocol_component.error());
     if (detail::protocol_component_matches_special_scheme(*protocol_component)) protocol_matches_special_scheme_ = true;
     return {};

@@ -2,7 +2,7 @@
 
 namespace url_pattern::detail {
 
-char32_t decode_utf8(std::string_view text, std::size_t& index) {
+char32_t decode_utf8_sequence(std::string_view text, std::size_t& index) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(index);
   if (lead < 0x80) {
