@@ -5,6 +5,9 @@
   const callbacks = new Map();
   const queue = [];
   let waiting = false;
+  // Ids come from the cryptographic random source, drawn a batch at a time.
+  const randomIds = new Uint32Array(64);
+  let nextRandomId = randomIds.length;
 
   function convertFileSrc(path, scheme = 'asset') {
     return `${scheme}://localhost/${encodeURIComponent(path)}`;
@@ -15,7 +18,11 @@
   }
 
   function transformCallback(callback, once = false) {
-    const id = window.crypto.getRandomValues(new Uint32Array(1))[0];
+    if (nextRandomId === randomIds.length) {
+      window.crypto.getRandomValues(randomIds);
+      nextRandomId = 0;
+    }
+    const id = randomIds[nextRandomId++];
     callbacks.set(id, (data) => {
       if (once) unregisterCallback(id);
       return callback && callback(data);
