@@ -109,6 +109,39 @@ INSTANTIATE_TEST_SUITE_P(
                     SetupFailure{"updater", {{"endpoints", nlohmann::json::array()}}, "missing field `pubkey`"}),
     [](const auto& info) { return std::string(info.param.plugin) + std::to_string(info.index); });
 
+// A settings entry that a plug-in registered by `run` cannot read: the shell's run ends while the
+// plug-ins initialise, before any window.
+class PluginInitializationFailure : public testing::TestWithParam<SetupFailure> {};
+
+TEST_P(PluginInitializationFailure, EndsTheShellRunBeforeAnyWindowWithStatus101) {
+  const auto& failure = GetParam();
+  tests::XServer x;
+  ASSERT_TRUE(x.ok());
+  tests::TemporaryHome home;
+  x.watch_created_windows();
+  const auto out = tests::run_child(
+      {QUILLORA_TEST_SHELL},
+      with(home.environment(),
+           {{"QUILLORA_TEST_CONTEXT", test_context({{"plugins", {{failure.plugin, failure.entry}}}})}}),
+      60s);
+  ASSERT_FALSE(out.timed_out);
+  EXPECT_EQ(out.status, 101);
+  const std::string message = fmt::format(
+      ") failed at src/lib:43:10:\nerror while running velto application: PluginInitialization {{ plugin: \"{0}\", "
+      "reason: \"Error deserializing 'plugins.{0}' within your Velto configuration: {1}\" }}\n",
+      failure.plugin, failure.reason);
+  EXPECT_NE(out.err.find(message), std::string::npos) << out.err;
+  EXPECT_TRUE(out.err.starts_with("thread 'main' (")) << out.err;
+  const auto created = x.created_sizes();
+  EXPECT_EQ(std::ranges::find(created, std::pair(1280u, 800u)), created.end()) << "the main window was created";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plugins, PluginInitializationFailure,
+    testing::Values(SetupFailure{"single-instance", true, "invalid type: a boolean, expected null"},
+                    SetupFailure{"deep-link", {{"mobile", 1}}, "mobile: invalid type: a number, expected an array"}),
+    [](const auto& info) { return std::to_string(info.index); });
+
 TEST(Quillora, AMalformedCompiledInValueEndsTheContextCreationWithStatus101) {
   tests::XServer x;
   ASSERT_TRUE(x.ok());
