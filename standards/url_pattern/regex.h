@@ -3,10 +3,13 @@
 // lazy quantifiers, capturing, named and non-capturing groups, lookahead and lookbehind,
 // backreferences, character classes with nested classes, "--" and "&&", the usual escapes, and
 // the "i" flag (simple case folding). URL patterns compile their components into such expressions.
+// A lookbehind body is matched forward from each start before the position, where ECMAScript
+// matches it backward: whether it matches is the same (backreferences inside it aside), a capture
+// inside it may differ. Class string disjunctions ("\q{...}") are not supported.
 //
-//   auto re = url_pattern::detail::Regex::compile("^/notes/([^\\/]+?)$", IgnoreCase::no);
-//   std::vector<url_pattern::detail::Capture> captures;
-//   re->match("/notes/42", &captures);   // captures[1] is {7, 9}, byte offsets
+//   auto re = url_pattern::detail::Regex::compile("^/notes/([^\\/]+?)$", /*ignore_case=*/false);
+//   std::vector<std::optional<url_pattern::detail::Capture>> captures;
+//   re->match("/notes/42", &captures);   // matched; captures[1] is {7, 9}, byte offsets
 #pragma once
 
 #include <cstddef>

@@ -7,8 +7,6 @@
 namespace url_pattern {
 namespace {
 
-using detail::Component;
-
 // https://urlpattern.spec.whatwg.org/#hostname-pattern-is-an-ipv6-address
 bool hostname_pattern_is_ipv6_address(std::string_view input) {
   if (input.size() < 2) return false;

@@ -7,8 +7,9 @@
 //   pattern->test("https://quillora.example/notes/42");                 // true
 //   pattern->exec("https://quillora.example/notes/42")->pathname.groups; // {{"id", "42"}}
 //
-// Component patterns are compiled into ECMAScript-style regular expressions (with the "v" flag)
-// that run on the engine in regex.h.
+// Component patterns are compiled into ECMAScript regular expressions (with the "v" flag) that run
+// on the engine in regex.h; common shapes (plain text, text around one "*") are matched directly.
+// A compiled pattern is immutable: one may be used from several threads at once.
 #pragma once
 
 #include <array>
