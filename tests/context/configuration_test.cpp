@@ -3,11 +3,11 @@
 
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "context/application_context.h"
+#include "standards/base64/base64.h"
 
 extern const unsigned char default_window_icon_rgba[];
 
@@ -91,11 +91,20 @@ TEST(Configuration, ThePluginSettings) {
             R"({"endpoints":[")" + endpoint + R"("],"pubkey":")" + pubkey + R"(","windows":{"installMode":"passive"}})");
 }
 
-TEST(Configuration, TheUpdaterKeyIsTheCommittedPublicKey) {
-  std::ifstream file(QUILLORA_SOURCE_DIR "/context/release-key.pub.b64");
-  std::string committed((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  while (!committed.empty() && (committed.back() == '\n' || committed.back() == '\r')) committed.pop_back();
-  EXPECT_EQ(committed, QUILLORA_UPDATER_PUBKEY);
+TEST(Configuration, TheUpdaterKeyIsAMinisignPublicKeyFile) {
+  const std::string pubkey = context().config.plugin_settings("updater")["pubkey"];
+  auto file = base64::decode(pubkey);
+  ASSERT_TRUE(file.has_value()) << file.error().message;
+  const std::string text(file->begin(), file->end());
+  ASSERT_TRUE(text.starts_with("untrusted comment: ")) << text;
+  const std::size_t line_end = text.find('\n');
+  ASSERT_NE(line_end, std::string::npos);
+  std::string key_line = text.substr(line_end + 1);
+  while (!key_line.empty() && (key_line.back() == '\n' || key_line.back() == '\r')) key_line.pop_back();
+  auto key = base64::decode(key_line);
+  ASSERT_TRUE(key.has_value()) << key.error().message;
+  EXPECT_EQ(key->size(), 42u);  // "Ed", the key id and the Ed25519 public key
+  EXPECT_EQ(std::string(key->begin(), key->begin() + 2), "Ed");
 }
 
 TEST(Configuration, ThePackagingIconsExist) {
