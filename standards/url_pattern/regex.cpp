@@ -188,6 +188,14 @@ class Matcher {
       case Op::any:
       case Op::set:
         return position < input_.size() && accepts(node, input_[position]) && resume(k, position + 1);
+      case Op::literal: {
+        const std::size_t length = node.text.size();
+        if (input_.size() - position < length) return false;
+        for (std::size_t i = 0; i < length; ++i) {
+          if (canonical(input_[position + i]) != node.text[i]) return false;
+        }
+        return resume(k, position + length);
+      }
       case Op::sequence: return match_sequence(node_index, 0, position, k);
       case Op::alternation:
         for (const std::size_t child : node.children) {

@@ -101,6 +101,19 @@ class Parser {
     while (!at_end() && peek() != '|' && peek() != ')') {
       auto term = parse_term(depth);
       if (!term) return term;
+      // Characters in a row become one literal, matched at once.
+      Node& node = program_.nodes[*term];
+      if (node.op == Op::character && !sequence.children.empty()) {
+        Node& previous = program_.nodes[sequence.children.back()];
+        if (previous.op == Op::character || previous.op == Op::literal) {
+          if (previous.op == Op::character) {
+            previous.op = Op::literal;
+            previous.text = std::u32string(1, previous.character);
+          }
+          previous.text += node.character;
+          continue;
+        }
+      }
       sequence.children.push_back(*term);
     }
     if (sequence.children.size() == 1) return sequence.children[0];

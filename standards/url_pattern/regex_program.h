@@ -57,6 +57,7 @@ class CodePointSet {
 enum class Op : std::uint8_t {
   empty,
   character,          // `character`, already folded under ignoreCase
+  literal,            // the code points of `text` in a row, already folded under ignoreCase
   any,                // "." (everything but line terminators)
   set,                // `set` (negation and folding already applied)
   sequence,           // children in order
@@ -78,6 +79,7 @@ struct Node {
   bool negate = false;
   bool lazy = false;
   char32_t character = 0;
+  std::u32string text{};
   std::size_t set = 0;           // index into RegexProgram::sets
   std::size_t group = 0;         // capture number (0: none)
   std::uint32_t min = 0, max = 0;
