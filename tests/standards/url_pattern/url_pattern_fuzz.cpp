@@ -1,10 +1,11 @@
 // Any bytes: the text before the first newline is a URL pattern (as a constructor string, and as a
 // pathname of an init record), the rest a URL to match. Nothing may crash, hang or read out of
 // bounds; a pattern's normalized texts must compile again into the same pattern; and the quick
-// canonicalization routes must agree with the URL parser.
+// routes (canonicalization, parsing, matching) must agree with the full algorithms.
 #include <cstdlib>
 
 #include "standards/url_pattern/canonicalization.h"
+#include "standards/url_pattern/quick_routes.h"
 #include "standards/url_pattern/unicode.h"
 #include "standards/url_pattern/url_pattern.h"
 
@@ -31,11 +32,34 @@ void check_round_trip(const url_pattern::URLPattern& pattern) {
   }
 }
 
-void exercise(const url_pattern::URLPattern& pattern, std::string_view input) {
+// The same pattern compiled and matched through the full algorithms alone.
+template <typename Input>
+void check_against_full_algorithms(const Input& pattern_input, const url_pattern::URLPattern& pattern,
+                                   std::string_view input) {
+  url_pattern::detail::set_quick_routes_enabled(false);
+  const auto full = url_pattern::URLPattern::create(pattern_input);
+  const auto full_result = full ? full->exec(input) : std::nullopt;
+  url_pattern::detail::set_quick_routes_enabled(true);
+  if (!full) std::abort();
+  for (const auto name : url_pattern::component_names) {
+    if (full->pattern_text(name) != pattern.pattern_text(name)) std::abort();
+  }
+  const auto result = pattern.exec(input);
+  if (result.has_value() != full_result.has_value()) std::abort();
+  if (result) {
+    for (const auto name : url_pattern::component_names) {
+      if ((*result)[name] != (*full_result)[name]) std::abort();
+    }
+  }
+}
+
+template <typename Input>
+void exercise(const Input& pattern_input, const url_pattern::URLPattern& pattern, std::string_view input) {
   const bool tested = pattern.test(input);
   if (pattern.exec(input).has_value() != tested) std::abort();
   (void)pattern.exec(url_pattern::Init{.pathname = std::string(input)});
   check_round_trip(pattern);
+  check_against_full_algorithms(pattern_input, pattern, input);
 }
 
 void check_canonicalization(std::string_view value) {
@@ -69,9 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view pattern_text = text.substr(0, newline);
   const std::string_view input = newline == std::string_view::npos ? "" : text.substr(newline + 1);
   check_canonicalization(url_pattern::detail::to_scalar_value_string(pattern_text));
-  if (const auto pattern = url_pattern::URLPattern::create(pattern_text)) exercise(*pattern, input);
-  if (const auto pattern = url_pattern::URLPattern::create(url_pattern::Init{.pathname = std::string(pattern_text)})) {
-    exercise(*pattern, input);
-  }
+  if (const auto pattern = url_pattern::URLPattern::create(pattern_text)) exercise(pattern_text, *pattern, input);
+  const url_pattern::Init init{.pathname = std::string(pattern_text)};
+  if (const auto pattern = url_pattern::URLPattern::create(init)) exercise(init, *pattern, input);
   return 0;
 }
