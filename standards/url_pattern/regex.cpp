@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+
+#include <pthread.h>
 
 #include "standards/url_pattern/regex_program.h"
 #include "standards/url_pattern/unicode.h"
@@ -11,10 +14,27 @@
 namespace url_pattern::detail {
 namespace {
 
-// Bounds on one match: backtracking steps, and nesting of the matcher's own recursion.
+// Bounds on one match: backtracking steps, and the stack that the matcher's recursion may take,
+// which is what the thread has less a margin (or, where that can't be learnt, a nesting depth).
 constexpr std::size_t step_budget = 2'000'000;
-constexpr std::size_t depth_budget = 8'000;
+constexpr std::size_t stack_margin = 128 * 1024;
+constexpr std::size_t fallback_depth_budget = 2'000;
 constexpr std::size_t unset = static_cast<std::size_t>(-1);
+
+// The lowest frame address the matcher may reach on this thread (the stack grows down), or 0.
+std::uintptr_t stack_floor() {
+  thread_local const std::uintptr_t floor = []() -> std::uintptr_t {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+    void* low = nullptr;
+    std::size_t size = 0;
+    const int result = pthread_attr_getstack(&attributes, &low, &size);
+    pthread_attr_destroy(&attributes);
+    if (result != 0 || size <= 2 * stack_margin) return 0;
+    return reinterpret_cast<std::uintptr_t>(low) + stack_margin;
+  }();
+  return floor;
+}
 
 struct Span {
   std::size_t begin = unset;
@@ -34,7 +54,7 @@ struct Continuation {
 class Matcher {
  public:
   Matcher(const RegexProgram& program, const std::u32string& input, std::vector<Span>& captures)
-      : program_(program), input_(input), captures_(captures) {
+      : program_(program), input_(input), captures_(captures), stack_floor_(stack_floor()) {
     captures_.assign(program.group_count + 1, Span{});
   }
 
@@ -173,13 +193,18 @@ class Matcher {
     return false;
   }
 
+  bool stack_exhausted() const {
+    if (stack_floor_ == 0) return depth_ > fallback_depth_budget;
+    return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < stack_floor_;
+  }
+
   bool abort() {
     aborted_ = true;
     return false;
   }
 
   bool match(std::size_t node_index, std::size_t position, const Continuation* k) {
-    if (aborted_ || ++steps_ > step_budget || depth_ > depth_budget) return abort();
+    if (aborted_ || ++steps_ > step_budget || stack_exhausted()) return abort();
     const DepthGuard guard(depth_);
     const Node& node = program_.nodes[node_index];
     switch (node.op) {
@@ -267,6 +292,7 @@ class Matcher {
   std::vector<Span>& captures_;
   std::size_t steps_ = 0;
   std::size_t depth_ = 0;
+  std::uintptr_t stack_floor_;
   bool aborted_ = false;
   std::size_t match_end_ = 0;
   std::size_t look_end_ = 0;

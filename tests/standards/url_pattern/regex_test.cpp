@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <string>
 
 namespace {
@@ -125,6 +127,29 @@ TEST(Regex, GivesUpOnCatastrophicBacktracking) {
   const std::string input(64, 'a');
   EXPECT_EQ(exec("^(a|a)*b$", input), "too complex");
   EXPECT_EQ(exec("^(a+)+$", input + "b"), "too complex");
+}
+
+// A repeat of a group recurses once per iteration; on a small thread stack the match gives up
+// before the stack runs out.
+TEST(Regex, GivesUpBeforeTheStackRunsOut) {
+  struct Run {
+    std::string input;
+    MatchOutcome outcome = MatchOutcome::matched;
+  } run{std::string(200'000, 'a'), MatchOutcome::matched};
+  const auto body = [](void* argument) -> void* {
+    auto& r = *static_cast<Run*>(argument);
+    r.outcome = Regex::compile("^(?:a|b)*$", false)->match(r.input);
+    return nullptr;
+  };
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 512 * 1024), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attributes, body, &run), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(run.outcome, MatchOutcome::too_complex);
+  EXPECT_EQ(exec("^(?:a|b)*$", std::string(2'000, 'a')), std::string(2'000, 'a'));
 }
 
 TEST(Regex, MatchesLongInputWithoutDeepRecursion) {
