@@ -279,6 +279,34 @@ TEST_F(PageBridge, EventsReachTheListenersTheirTargetChooses) {
   EXPECT_FALSE(bridge->events().has_page_listener("e", "main"));
 }
 
+TEST_F(PageBridge, AReloadedPageKeepsItsOldListenersOnTheShellSideOnly) {
+  start();
+  const auto before = evaluate(R"(
+    const i = window.__VELTO_INTERNALS__;
+    return await i.invoke('plugin:event|listen', {event: 'e', target: {kind: 'Any'}, handler: i.transformCallback(() => {})});
+  )");
+  ASSERT_TRUE(before.is_number()) << before;
+  ASSERT_TRUE(load(server.url("/other")));
+  const auto after = evaluate(R"(
+    const i = window.__VELTO_INTERNALS__;
+    const warnings = [];
+    console.warn = (message) => warnings.push(String(message));
+    window.got = [];
+    const id = await i.invoke('plugin:event|listen', {event: 'e', target: {kind: 'Any'},
+                                                      handler: i.transformCallback((e) => window.got.push(e.id))});
+    await i.invoke('plugin:event|emit', {event: 'e'});
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    i.runCallback(7, null);
+    return {id, got: window.got, warnings};
+  )");
+  ASSERT_TRUE(after.contains("id")) << after;
+  EXPECT_EQ(after["id"], before.get<std::uint32_t>() + 1);
+  EXPECT_EQ(after["got"], json::array({before.get<std::uint32_t>() + 1})) << "the old page's id is skipped";
+  ASSERT_EQ(after["warnings"].size(), 1u) << after;
+  EXPECT_NE(after["warnings"][0].get<std::string>().find("callback id 7"), std::string::npos) << after;
+  EXPECT_EQ(bridge->events().table().entries("main", "e").size(), 2u);
+}
+
 TEST_F(PageBridge, ChannelMessagesArriveInlineOrThroughTheStore) {
   start();
   const auto id = evaluate(R"(
