@@ -296,42 +296,25 @@ BasicParser::Step BasicParser::host_state(int c) {
     state_ = State::file_host;
     return Step::proceed;
   }
-  // 2. Otherwise, if c is U+003A (:) and insideBrackets is false: the host ends and a port follows.
-  if (c == ':' && !inside_brackets_) {
-    if (buffer_.empty()) return fail("port without a host");
-    if (state_override_ == State::hostname) return fail("hostname holds a port");
-    auto host = parse_host(buffer_, special_ ? IsOpaque::no : IsOpaque::yes);
-    if (!host) return fail_host(host.error());
-    url_.record.host = std::move(*host);
-    buffer_.clear();
-    state_ = State::port;
-    return Step::proceed;
-  }
-  // 3. Otherwise, at the end of the host.
-  if (c == eof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) {
-    --pointer_;
-    if (special_ && buffer_.empty()) return fail("special URL without a host");
-    if (state_override_ && buffer_.empty() && (url_.includes_credentials() || url_.record.port)) {
-      return Step::done;
-    }
-    auto host = parse_host(buffer_, special_ ? IsOpaque::no : IsOpaque::yes);
-    if (!host) return fail_host(host.error());
-    url_.record.host = std::move(*host);
-    buffer_.clear();
-    state_ = State::path_start;
-    return state_override_ ? Step::done : Step::proceed;
-  }
-  // 4. Otherwise, keep track of brackets and append c to buffer (a run of plain code points at once).
+  // 2-3. At the end of the host (the buffer holds it).
+  if ((c == ':' && !inside_brackets_) || ends_host(c)) return host_ends(buffer_, c);
+  // 4. Otherwise, keep track of brackets and append c to buffer, with the plain code points after
+  // it. A host that is such a run from its start is taken from the input as it stands.
   if (c != '[' && c != ']' && !inside_brackets_) {
-    auto i = static_cast<std::size_t>(pointer_);
-    std::size_t end = i;
+    const auto start = static_cast<std::size_t>(pointer_);
+    std::size_t end = start;
     while (end < input_.size()) {
       const char ch = input_[end];
       if (ch == ':' || ch == '/' || ch == '?' || ch == '#' || ch == '\\' || ch == '[' || ch == ']') break;
       ++end;
     }
-    if (end == i) end = i + 1;  // c itself (a backslash of a non-special URL)
-    buffer_.append(input_.substr(i, end - i));
+    const int next = end < input_.size() ? static_cast<unsigned char>(input_[end]) : eof;
+    if (buffer_.empty() && end > start && (next == ':' || ends_host(next))) {
+      pointer_ = static_cast<std::ptrdiff_t>(end);
+      return host_ends(input_.substr(start, end - start), next);
+    }
+    if (end == start) end = start + 1;  // c itself (a backslash of a non-special URL)
+    buffer_.append(input_.substr(start, end - start));
     pointer_ = static_cast<std::ptrdiff_t>(end) - 1;
     return Step::proceed;
   }
@@ -339,6 +322,33 @@ BasicParser::Step BasicParser::host_state(int c) {
   if (c == ']') inside_brackets_ = false;
   buffer_ += static_cast<char>(c);
   return Step::proceed;
+}
+
+// Steps 2 and 3 of the host state: `c` (at `pointer`) ends the host `host_text`.
+BasicParser::Step BasicParser::host_ends(std::string_view host_text, int c) {
+  // 2. If c is U+003A (:) and insideBrackets is false: a port follows.
+  if (c == ':') {
+    if (host_text.empty()) return fail("port without a host");
+    if (state_override_ == State::hostname) return fail("hostname holds a port");
+    auto host = parse_host(host_text, special_ ? IsOpaque::no : IsOpaque::yes);
+    if (!host) return fail_host(host.error());
+    url_.record.host = std::move(*host);
+    buffer_.clear();
+    state_ = State::port;
+    return Step::proceed;
+  }
+  // 3. Otherwise, decrease pointer by 1, and then the path starts.
+  --pointer_;
+  if (special_ && host_text.empty()) return fail("special URL without a host");
+  if (state_override_ && host_text.empty() && (url_.includes_credentials() || url_.record.port)) {
+    return Step::done;
+  }
+  auto host = parse_host(host_text, special_ ? IsOpaque::no : IsOpaque::yes);
+  if (!host) return fail_host(host.error());
+  url_.record.host = std::move(*host);
+  buffer_.clear();
+  state_ = State::path_start;
+  return state_override_ ? Step::done : Step::proceed;
 }
 
 // https://url.spec.whatwg.org/#port-state

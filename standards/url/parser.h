@@ -37,6 +37,9 @@ class BasicParser {
   Step special_authority_ignore_slashes_state(int c);
   Step authority_state(int c);
   Step host_state(int c);
+  Step host_ends(std::string_view host_text, int c);
+  // Whether c ends a host (or an authority) other than by a port.
+  bool ends_host(int c) const { return c == eof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\'); }
   Step port_state(int c);
   Step file_state(int c);
   Step file_slash_state(int c);
