@@ -1,7 +1,7 @@
 // Any bytes: the text before the first newline is a URL pattern (as a constructor string, and as a
 // pathname of an init record), the rest a URL to match. Nothing may crash, hang or read out of
-// bounds; a pattern's normalized texts must compile again into the same pattern; and the quick
-// routes (canonicalization, parsing, matching) must agree with the full algorithms.
+// bounds; a pattern's normalized texts must compile again and settle; and the quick routes
+// (canonicalization, parsing, matching) must agree with the full algorithms.
 #include <cstdlib>
 
 #include "standards/url_pattern/canonicalization.h"
@@ -11,9 +11,10 @@
 
 namespace {
 
-void check_round_trip(const url_pattern::URLPattern& pattern) {
-  // An init record drops one ":" after the protocol, "?" before the search and "#" before the
-  // hash, which the texts themselves may hold; so each gets one more.
+// The pattern compiled again from its normalized texts. An init record drops one ":" after the
+// protocol, "?" before the search and "#" before the hash, which the texts themselves may hold; so
+// each gets one more.
+url_pattern::URLPattern recompile(const url_pattern::URLPattern& pattern) {
   url_pattern::Init init;
   init.protocol = pattern.protocol() + ":";
   init.username = pattern.username();
@@ -23,12 +24,20 @@ void check_round_trip(const url_pattern::URLPattern& pattern) {
   init.pathname = pattern.pathname();
   init.search = "?" + pattern.search();
   init.hash = "#" + pattern.hash();
-  const auto again = url_pattern::URLPattern::create(init);
+  auto again = url_pattern::URLPattern::create(init);
   if (!again) std::abort();
-  // The port is exempt: a port pattern such as "80x" canonicalizes to "80" only after the default
-  // port of the protocol has been looked for, so compiling "80" again for "http" gives "".
+  return std::move(*again);
+}
+
+// Normalized texts compile again, and after one more round they no longer change. (One round may
+// change them: "{}*" stands for an optional part whose text canonicalized to nothing, which is no
+// part when read again; and a port pattern such as "80x" canonicalizes to "80" only after the
+// protocol's default port has been looked for, so "80" compiled again for "http" gives "".)
+void check_round_trip(const url_pattern::URLPattern& pattern) {
+  const url_pattern::URLPattern once = recompile(pattern);
+  const url_pattern::URLPattern twice = recompile(once);
   for (const auto name : url_pattern::component_names) {
-    if (name != url_pattern::ComponentName::port && again->pattern_text(name) != pattern.pattern_text(name)) std::abort();
+    if (twice.pattern_text(name) != once.pattern_text(name)) std::abort();
   }
 }
 

@@ -180,6 +180,14 @@ TEST(UrlPattern, KeepsTheNormalizedTextsOfOddPatterns) {
   EXPECT_EQ(odd_hash.pathname(), "foo");
   EXPECT_EQ(odd_hash.hash(), "#x");
   EXPECT_EQ(URLPattern::create(Init{.hash = odd_hash.hash()}).value().hash(), "x");
+  // An optional group whose text canonicalizes to nothing ("#" ends an opaque path) is written
+  // "{}*", which reads back as no part at all; both match the same.
+  const URLPattern empty_group = URLPattern::create(Init{.protocol = "data", .pathname = "a*{#}**?"}).value();
+  EXPECT_EQ(empty_group.pathname(), "a*{}**?");
+  const URLPattern read_back = URLPattern::create(Init{.protocol = "data", .pathname = empty_group.pathname()}).value();
+  EXPECT_EQ(read_back.pathname(), "a*(.*)?");
+  EXPECT_TRUE(empty_group.test(Init{.protocol = "data", .pathname = "abc"}));
+  EXPECT_TRUE(read_back.test(Init{.protocol = "data", .pathname = "abc"}));
 }
 
 }  // namespace
