@@ -92,14 +92,10 @@ struct ShellRun {
       if (toolkit_error) g_error_free(toolkit_error);
       return fatal_exit_status;
     }
-    // No application id: the toolkit's own uniqueness plays no part.
+    // No application id: the toolkit's own uniqueness plays no part. The object is not registered
+    // (which would start a session-bus exchange), since windows are not tied to it.
     const char* toolkit_id = app.config().app.toolkit_application_id ? app.config().application_id.c_str() : nullptr;
     auto toolkit_app = adopt(gtk_application_new(toolkit_id, compat::default_application_flags));
-    if (!g_application_register(G_APPLICATION(toolkit_app.get()), nullptr, &toolkit_error)) {
-      report_fatal(fmt::format("Failed to initialize gtk backend!: {}", structured_toolkit_error(toolkit_error)));
-      g_error_free(toolkit_error);
-      return fatal_exit_status;
-    }
 
     // 3. The built-in command groups, each initialised at once.
     for (auto& group : builtin_groups(app.bridge())) {

@@ -1,6 +1,8 @@
 // Start-up of the program against a bare GTK + WebKitGTK program doing only the same: from exec to
 // the first finished load of a small loopback page in the main web view, and the peak memory
-// (proportional set size) of the whole process tree (UI, web and network processes) until then.
+// (resident set size, summed over the whole process tree: UI, web and network processes) until
+// then. Resident sizes count shared pages in each process, the same way for both programs; they do
+// not depend, as proportional sizes do, on what other programs of the machine map at the time.
 // The two programs run alternately in one run; each iteration measures one start of each.
 //
 // Needs a display: xvfb-run -a bench/run startup
@@ -64,8 +66,9 @@ class PageServer {
   std::atomic<Clock::rep> loaded_at_{0};
 };
 
-// The proportional set size, in bytes, of every process in the process group `group`.
-std::size_t group_pss(pid_t group) {
+// The resident set size, in bytes, of every process in the process group `group`.
+std::size_t group_rss(pid_t group) {
+  static const auto page_size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   std::size_t total = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const auto name = entry.path().filename().string();
@@ -79,16 +82,16 @@ std::size_t group_pss(pid_t group) {
     char state = 0;
     long ppid = 0, pgrp = 0;
     if (std::sscanf(line.c_str() + close + 1, " %c %ld %ld", &state, &ppid, &pgrp) != 3 || pgrp != group) continue;
-    std::ifstream rollup(entry.path() / "smaps_rollup");
-    for (std::string field; std::getline(rollup, field);)
-      if (field.starts_with("Pss:")) total += std::stoul(field.substr(4)) * 1024;
+    std::ifstream statm(entry.path() / "statm");
+    std::size_t size = 0, resident = 0;
+    if (statm >> size >> resident) total += resident * page_size;
   }
   return total;
 }
 
 struct Start {
   double seconds = 0;
-  std::size_t peak_pss = 0;
+  std::size_t peak_rss = 0;
 };
 
 // Starts `argv` in a process group of its own with a fresh home, until the page's load finished.
@@ -125,10 +128,10 @@ std::optional<Start> measure(PageServer& server, const std::vector<std::string>&
   std::optional<Clock::time_point> loaded;
   const auto deadline = started + std::chrono::seconds(30);
   while (!(loaded = server.loaded_at()) && Clock::now() < deadline) {
-    start.peak_pss = std::max(start.peak_pss, group_pss(pid));
+    start.peak_rss = std::max(start.peak_rss, group_rss(pid));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  start.peak_pss = std::max(start.peak_pss, group_pss(pid));
+  start.peak_rss = std::max(start.peak_rss, group_rss(pid));
   kill(-pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   std::error_code ignored;
@@ -145,7 +148,7 @@ void BM_StartUpAgainstABareWebView(benchmark::State& state) {
   }
   PageServer server;
   const std::string context = "QUILLORA_TEST_CONTEXT={\"frontEndUrl\":\"" + server.url() + "\"}";
-  double quillora_seconds = 0, bare_seconds = 0, quillora_pss = 0, bare_pss = 0;
+  double quillora_seconds = 0, bare_seconds = 0, quillora_rss = 0, bare_rss = 0;
   for (auto _ : state) {
     const auto quillora = measure(server, {QUILLORA_BENCH_SHELL}, {context});
     const auto bare = measure(server, {QUILLORA_BARE_WEBVIEW, server.url()}, {});
@@ -156,18 +159,18 @@ void BM_StartUpAgainstABareWebView(benchmark::State& state) {
     state.SetIterationTime(quillora->seconds);
     quillora_seconds += quillora->seconds;
     bare_seconds += bare->seconds;
-    quillora_pss += static_cast<double>(quillora->peak_pss);
-    bare_pss += static_cast<double>(bare->peak_pss);
+    quillora_rss += static_cast<double>(quillora->peak_rss);
+    bare_rss += static_cast<double>(bare->peak_rss);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["quillora_ms"] = 1000 * quillora_seconds / n;
   state.counters["bare_ms"] = 1000 * bare_seconds / n;
   state.counters["time_ratio"] = quillora_seconds / bare_seconds;
-  state.counters["quillora_MiB"] = quillora_pss / n / (1 << 20);
-  state.counters["bare_MiB"] = bare_pss / n / (1 << 20);
-  state.counters["memory_ratio"] = quillora_pss / bare_pss;
+  state.counters["quillora_MiB"] = quillora_rss / n / (1 << 20);
+  state.counters["bare_MiB"] = bare_rss / n / (1 << 20);
+  state.counters["memory_ratio"] = quillora_rss / bare_rss;
 }
-BENCHMARK(BM_StartUpAgainstABareWebView)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpAgainstABareWebView)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
