@@ -6,7 +6,8 @@
 //   url::origin(*url::parse("https://a.example:443/x")).serialize();  // "https://a.example"
 //
 // Input is UTF-8; bytes that are not valid UTF-8 read as U+FFFD, as a UTF-8 decoder would give them.
-// Validation errors that the standard does not treat as failures are not reported.
+// Validation errors that the standard does not treat as failures are not reported. Every function
+// may be called from any thread.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +58,7 @@ struct Record {
 enum class ExcludeFragment { no, yes };
 
 // A parsed URL: its record, the serializer and the getters of the URL API
-// (https://url.spec.whatwg.org/#urlutils-members). Getters return new strings.
+// (https://url.spec.whatwg.org/#api). Getters return new strings.
 class URL {
  public:
   Record record;
