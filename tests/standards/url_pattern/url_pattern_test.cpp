@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -146,6 +148,27 @@ TEST(UrlPattern, MatchesNothingForInputThatIsNoUrl) {
   EXPECT_FALSE(pattern.test("/relative/without/base"));
   EXPECT_FALSE(pattern.test(Init{.protocol = "https", .hostname = "bad host", .pathname = "/"}));
   EXPECT_FALSE(pattern.exec(Init{.base_url = "not a url"}));
+}
+
+TEST(UrlPattern, MatchesFromSeveralThreadsAtOnce) {
+  const URLPattern pattern = URLPattern::create("https://:tenant.quillora.example/notes/:id(\\d+)").value();
+  std::atomic<int> wrong = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 2'000; ++i) {
+        const std::string id = std::to_string(t * 10'000 + i);
+        const auto result = pattern.exec("https://t" + std::to_string(t) + ".quillora.example/notes/" + id);
+        if (!result || result->pathname.groups[0].value != id ||
+            result->hostname.groups[0].value != "t" + std::to_string(t)) {
+          ++wrong;
+        }
+        if (pattern.test("https://t.quillora.example/notes/x")) ++wrong;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(UrlPattern, GivesUpOnRunawayBacktrackingAsNoMatch) {
