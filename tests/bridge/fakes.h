@@ -43,7 +43,7 @@ class FakeWebView final : public WebViewPort {
   void set_url(std::string url) { url_ = std::move(url); }
 
  private:
-  std::shared_ptr<FakeApplication> app_;
+  std::weak_ptr<FakeApplication> app_;  // the application owns its views
   std::string label_;
   std::string window_label_;
   std::string url_;
@@ -74,8 +74,14 @@ class FakeApplication final : public WebViewDirectory, public std::enable_shared
   std::vector<WebViewRef> views_;
 };
 
-inline std::vector<WebViewRef> FakeWebView::web_views() const { return app_->web_views(); }
-inline WebViewRef FakeWebView::find_web_view(std::string_view label) const { return app_->find_web_view(label); }
+inline std::vector<WebViewRef> FakeWebView::web_views() const {
+  auto app = app_.lock();
+  return app ? app->web_views() : std::vector<WebViewRef>{};
+}
+inline WebViewRef FakeWebView::find_web_view(std::string_view label) const {
+  auto app = app_.lock();
+  return app ? app->find_web_view(label) : nullptr;
+}
 
 // Runs main-thread work at once and keeps spawned work until `run_spawned`.
 class FakePoster final : public Poster {
