@@ -70,10 +70,15 @@ bool assign(std::optional<std::string>& member, quillora::Result<std::string> va
 
 }  // namespace
 
-quillora::Result<Init> process_init(const Init& init, InitType type, const Init& defaults) {
+quillora::Result<Init> process_init(const Init& init, InitType type) {
   // 1-9
-  Init result = defaults;
-  result.base_url.reset();
+  Init result;
+  if (type == InitType::url) {
+    for (auto* member : {&result.protocol, &result.username, &result.password, &result.hostname, &result.port,
+                         &result.pathname, &result.search, &result.hash}) {
+      member->emplace();
+    }
+  }
   // 10-11: components inherited from the base URL, each only when nothing before it is given.
   std::optional<url::URL> base_url;
   if (init.base_url) {

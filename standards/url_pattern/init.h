@@ -10,8 +10,8 @@ namespace url_pattern::detail {
 
 enum class InitType { pattern, url };
 
-// The values that components not given in `init` (nor by its base URL) start from: nothing for a
-// pattern, the empty string for an input.
-[[nodiscard]] quillora::Result<Init> process_init(const Init& init, InitType type, const Init& defaults);
+// Components given neither by `init` nor by its base URL are left out of a pattern (they become
+// "*") and are empty in an input, as the standard's two callers ask.
+[[nodiscard]] quillora::Result<Init> process_init(const Init& init, InitType type);
 
 }  // namespace url_pattern::detail

@@ -14,7 +14,7 @@ bool hostname_pattern_is_ipv6_address(std::string_view input) {
 }
 
 // Web IDL gives scripts' strings to the standard as scalar values; so does every entry point here.
-const Init& to_scalar_values(const Init& init, Init& storage) {
+const Init& to_scalar_values(const Init& init, std::optional<Init>& storage) {
   const bool valid = [&] {
     for (const auto* member : {&init.protocol, &init.username, &init.password, &init.hostname, &init.port,
                                &init.pathname, &init.search, &init.hash, &init.base_url}) {
@@ -23,7 +23,7 @@ const Init& to_scalar_values(const Init& init, Init& storage) {
     return true;
   }();
   if (valid) return init;
-  Init& out = storage;
+  Init& out = storage.emplace();
   const auto convert = [](const std::optional<std::string>& value) -> std::optional<std::string> {
     if (!value) return std::nullopt;
     return detail::to_scalar_value_string(*value);
@@ -68,9 +68,8 @@ void read_url(const url::URL& url, ComponentValues& values) {
 // https://urlpattern.spec.whatwg.org/#url-pattern-match, step 4: false when the init record does
 // not process (an invalid base URL or a value that does not canonicalize).
 bool read_init(const Init& input, ComponentValues& values) {
-  Init storage;
-  auto apply_result = detail::process_init(to_scalar_values(input, storage), detail::InitType::url,
-                                           Init{"", "", "", "", "", "", "", "", std::nullopt});
+  std::optional<Init> storage;
+  auto apply_result = detail::process_init(to_scalar_values(input, storage), detail::InitType::url);
   if (!apply_result) return false;
   values.init = std::move(*apply_result);
   const Init& r = values.init;
@@ -135,8 +134,8 @@ quillora::Result<URLPattern> URLPattern::create(std::string_view input, std::str
 quillora::Result<URLPattern> URLPattern::create(const Init& input, Options options) {
   using namespace detail;
   // 4-6
-  Init storage;
-  auto processed_init = process_init(to_scalar_values(input, storage), InitType::pattern, Init{});
+  std::optional<Init> storage;
+  auto processed_init = process_init(to_scalar_values(input, storage), InitType::pattern);
   if (!processed_init) return std::unexpected(processed_init.error());
   Init& init = *processed_init;
   for (auto* member : {&init.protocol, &init.username, &init.password, &init.hostname, &init.port, &init.pathname,
