@@ -32,8 +32,9 @@ struct Options {
 };
 
 // https://urlpattern.spec.whatwg.org/#dictdef-urlpatterninit
-// As a pattern, each member is a pattern text; as an input, a component value. An absent member
-// is "not given" (it defaults to "*" in a pattern and to the base URL's value when one is given).
+// As a pattern, each member is a pattern text; as an input, a component value. A member left out
+// is taken from the base URL when one is given and the components before it are left out too;
+// otherwise it is "*" in a pattern and empty in an input.
 struct Init {
   std::optional<std::string> protocol{};
   std::optional<std::string> username{};
@@ -80,8 +81,9 @@ struct MatchResult {
 };
 
 // https://urlpattern.spec.whatwg.org/#parse-a-constructor-string
-// The init record that a constructor string stands for, before defaults are applied. Callers that
-// want defaults of their own (say, "*" for an empty search) adjust it and then call create(Init).
+// The init record that a constructor string stands for, before defaults are applied (a hostname
+// given with no port comes with an empty port). Callers that want defaults of their own (say, "*"
+// for an empty search) adjust it and then call create(Init).
 [[nodiscard]] quillora::Result<Init> parse_constructor_string(std::string_view input);
 
 // https://urlpattern.spec.whatwg.org/#urlpattern
