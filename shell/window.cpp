@@ -3,6 +3,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "shell/application.h"
+#include "shell/bridge/drag_events.h"
+#include "shell/bridge/window_events.h"
 #include "shell/main_loop.h"
 #include "standards/base/diagnostics.h"
 
@@ -96,6 +98,9 @@ Result<std::shared_ptr<Window>> create_window(Application& app, const context::W
   // The web view asks to be closed when an automation session ends: the window closes with it.
   g_signal_connect((*web_view)->widget(), "close", G_CALLBACK(&Window::web_view_close_cb), window.get());
   g_signal_connect(gtk_window, "destroy", G_CALLBACK(&Window::destroy_cb), window.get());
+  // The page hears of moves, resizes, focus and, when dropping is on, of files dragged in.
+  connect_window_events(app.bridge(), app, gtk_window, settings.label);
+  if (settings.drag_drop_enabled) connect_drag_events(app.bridge(), app, (*web_view)->widget(), settings.label);
   app.add_window(window);
   (*web_view)->load(*address);
   if (settings.visible) gtk_widget_show_all(widget.get());

@@ -6,6 +6,8 @@ Starts a WebDriver session on PROGRAM (which inherits this process's environment
 window to URL and prints {"title": ...} as JSON; prints {"error": ...} when no session starts.
 """
 import json
+import os
+import signal
 import sys
 
 from selenium import webdriver
@@ -18,7 +20,10 @@ def main():
     options.binary_location = program
     options.set_capability("browserName", "Quillora")
     try:
-        driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=options)
+        # The driver's output goes nowhere, so neither it nor the program it starts holds this
+        # script's output open after the script has ended.
+        driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=options,
+                                     service_log_path=os.devnull)
     except Exception as error:  # the session did not start
         print(json.dumps({"error": str(error).strip()}))
         return
@@ -30,4 +35,11 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    finally:
+        sys.stdout.flush()
+        # A program whose session never started is left running by the driver: end what this
+        # script started (its process group) with it.
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        os.killpg(os.getpgrp(), signal.SIGTERM)
