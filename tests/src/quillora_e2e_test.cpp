@@ -2,6 +2,8 @@
 // the test's X server and session bus.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -20,6 +22,13 @@ tests::EnvironmentChanges with(tests::EnvironmentChanges env, const tests::Envir
 }
 
 std::string test_context(const nlohmann::json& changes) { return changes.dump(); }
+
+// Whether the program got as far as its main window: the window's web view makes the website
+// data directory below the test's data home. (Other tests may open windows on the same display
+// meanwhile, so the display alone cannot tell.)
+bool main_window_was_created(const tests::TemporaryHome& home) {
+  return std::filesystem::is_directory(home.path() + "/data/com.quillora.app");
+}
 
 TEST(Quillora, WithoutADisplayEndsWithTheToolkitErrorAndStatus101) {
   tests::TemporaryHome home;
@@ -77,13 +86,10 @@ class SetupHookFailure : public testing::TestWithParam<SetupFailure> {};
 
 TEST_P(SetupHookFailure, EndsStartUpAfterTheMainWindowWithStatus101) {
   const auto& failure = GetParam();
-  tests::XServer x;
-  ASSERT_TRUE(x.ok());
   tests::HttpServer server;
   server.serve("/", "<title>front end</title>");
   ASSERT_TRUE(server.start());
   tests::TemporaryHome home;
-  x.watch_created_windows();
   const auto out = tests::run_child(
       {QUILLORA_TEST_SHELL},
       with(home.environment(),
@@ -98,8 +104,7 @@ TEST_P(SetupHookFailure, EndsStartUpAfterTheMainWindowWithStatus101) {
       failure.plugin, failure.reason);
   EXPECT_NE(out.err.find(message), std::string::npos) << out.err;
   EXPECT_TRUE(out.err.starts_with("thread 'main' (")) << out.err;
-  const auto created = x.created_sizes();
-  EXPECT_NE(std::ranges::find(created, std::pair(1280u, 800u)), created.end()) << "no 1280 by 800 window was created";
+  EXPECT_TRUE(main_window_was_created(home));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,10 +120,7 @@ class PluginInitializationFailure : public testing::TestWithParam<SetupFailure> 
 
 TEST_P(PluginInitializationFailure, EndsTheShellRunBeforeAnyWindowWithStatus101) {
   const auto& failure = GetParam();
-  tests::XServer x;
-  ASSERT_TRUE(x.ok());
   tests::TemporaryHome home;
-  x.watch_created_windows();
   const auto out = tests::run_child(
       {QUILLORA_TEST_SHELL},
       with(home.environment(),
@@ -132,8 +134,7 @@ TEST_P(PluginInitializationFailure, EndsTheShellRunBeforeAnyWindowWithStatus101)
       failure.plugin, failure.reason);
   EXPECT_NE(out.err.find(message), std::string::npos) << out.err;
   EXPECT_TRUE(out.err.starts_with("thread 'main' (")) << out.err;
-  const auto created = x.created_sizes();
-  EXPECT_EQ(std::ranges::find(created, std::pair(1280u, 800u)), created.end()) << "the main window was created";
+  EXPECT_FALSE(main_window_was_created(home));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,19 +144,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::to_string(info.index); });
 
 TEST(Quillora, AMalformedCompiledInValueEndsTheContextCreationWithStatus101) {
-  tests::XServer x;
-  ASSERT_TRUE(x.ok());
   tests::TemporaryHome home;
-  x.watch_created_windows();
   const auto out = tests::run_child({QUILLORA_BROKEN_CONTEXT_SHELL}, home.environment(), 60s);
   ASSERT_FALSE(out.timed_out);
   EXPECT_EQ(out.status, 101);
   EXPECT_TRUE(out.err.starts_with("thread 'generated velto context creation' (")) << out.err;
   EXPECT_NE(out.err.find(") failed at src/lib:42:14:\n"), std::string::npos) << out.err;
   EXPECT_TRUE(out.err.ends_with("\nthe generated Velto `Context` panicked during creation\n")) << out.err;
-  // (Other programs on the display may create small windows of their own meanwhile.)
-  const auto created = x.created_sizes();
-  EXPECT_EQ(std::ranges::find(created, std::pair(1280u, 800u)), created.end()) << "the main window was created";
+  EXPECT_FALSE(main_window_was_created(home));
 }
 
 }  // namespace

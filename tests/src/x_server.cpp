@@ -122,23 +122,4 @@ void XServer::request_close(unsigned long window) {
   XFlush(display);
 }
 
-void XServer::watch_created_windows() {
-  Display* display = as_display(display_);
-  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-  XSync(display, False);
-}
-
-std::vector<std::pair<unsigned, unsigned>> XServer::created_sizes() {
-  Display* display = as_display(display_);
-  XSync(display, False);
-  while (XPending(display)) {
-    XEvent event;
-    XNextEvent(display, &event);
-    if (event.type == CreateNotify)
-      created_.emplace_back(static_cast<unsigned>(event.xcreatewindow.width),
-                            static_cast<unsigned>(event.xcreatewindow.height));
-  }
-  return created_;
-}
-
 }  // namespace tests

@@ -49,14 +49,8 @@ class XServer {
   // Sends WM_DELETE_WINDOW, as a window manager's close button does.
   void request_close(unsigned long window);
 
-  // Starts recording the top-level windows created from now on; `created_sizes` gives their
-  // sizes (reading the events that arrived so far).
-  void watch_created_windows();
-  [[nodiscard]] std::vector<std::pair<unsigned, unsigned>> created_sizes();
-
  private:
   void* display_ = nullptr;  // Display*
-  std::vector<std::pair<unsigned, unsigned>> created_;
 };
 
 }  // namespace tests
