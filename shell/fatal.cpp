@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -29,6 +30,11 @@ std::string source_location_text(std::source_location location) {
 std::string format_fatal_report(std::string_view name, long thread_id, std::string_view message,
                                 std::string_view location) {
   return fmt::format("thread '{}' ({}) failed at {}:\n{}\n", name, thread_id, location, message);
+}
+
+std::string structured_system_error(int code) {
+  const char* kind = strerrorname_np(code);
+  return fmt::format("{{ code: {}, kind: {}, message: \"{}\" }}", code, kind ? kind : "unknown", std::strerror(code));
 }
 
 void report_fatal(std::string_view message, std::source_location location) {

@@ -39,6 +39,10 @@ void set_thread_name(std::string_view name, SystemName system = SystemName::set)
 // The name given with set_thread_name, or "<unnamed>".
 [[nodiscard]] std::string_view thread_name();
 
+// A system error (an errno value) with its code, its kind (the errno name) and the system's
+// message: { code: 11, kind: EAGAIN, message: "Resource temporarily unavailable" }.
+[[nodiscard]] std::string structured_system_error(int code);
+
 // The source location as the report shows it: the path from the repository root, the line and
 // the column ("src/lib/run.cpp:42:14").
 [[nodiscard]] std::string source_location_text(std::source_location location);

@@ -40,12 +40,6 @@ constexpr std::string_view shell_run_location = "src/lib:43:10";
   shell::set_thread_name("main", shell::SystemName::keep);
 }
 
-// The system error with its code, its kind (the errno name) and the system's message.
-std::string structured_system_error(int code) {
-  const char* name = strerrordesc_np(code) ? strerrorname_np(code) : nullptr;
-  return fmt::format("{{ code: {}, kind: {}, message: \"{}\" }}", code, name ? name : "unknown", std::strerror(code));
-}
-
 struct ContextCreation {
   ContextBuilder build;
   std::optional<context::ApplicationContext> context;
@@ -88,7 +82,7 @@ int run_with_context(int argc, char** argv, ContextBuilder build_context) {
   const int started = pthread_create(&thread, &attributes, &create_context, &creation);
   pthread_attr_destroy(&attributes);
   if (started != 0) {
-    shell::report_fatal(fmt::format("unable to create thread with 8MiB stack: {}", structured_system_error(started)),
+    shell::report_fatal(fmt::format("unable to create thread with 8MiB stack: {}", shell::structured_system_error(started)),
                         thread_start_location);
     return shell::fatal_exit_status;
   }

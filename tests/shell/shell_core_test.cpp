@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <thread>
 
@@ -20,6 +22,8 @@
 #include "shell/plugin_store.h"
 #include "shell/resource_table.h"
 #include "shell/shell.h"
+#include "shell/start_environment.h"
+#include "standards/base/diagnostics.h"
 #include "shell/window.h"
 #include "standards/z85/z85.h"
 
@@ -27,6 +31,22 @@ namespace {
 
 using namespace quillora;
 using namespace std::chrono_literals;
+
+// Runs `check` with the environment variables changed, restoring them afterwards.
+void with_environment(const std::map<std::string, std::optional<std::string>>& changes, const std::function<void()>& check) {
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const auto& [name, value] : changes) {
+    const char* old = std::getenv(name.c_str());
+    saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    if (value) setenv(name.c_str(), value->c_str(), 1);
+    else unsetenv(name.c_str());
+  }
+  check();
+  for (const auto& [name, value] : saved) {
+    if (value) setenv(name.c_str(), value->c_str(), 1);
+    else unsetenv(name.c_str());
+  }
+}
 
 struct Image final : shell::Resource {
   explicit Image(std::vector<int>* log, int id) : log(log), id(id) {}
@@ -292,6 +312,12 @@ TEST(FatalReport, NamesTheThreadItsNumberAndThePlaceThenTheMessage) {
   EXPECT_EQ(shell::source_location_text(here), fmt::format("tests/shell/shell_core_test.cpp:{}:{}", here.line(), here.column()));
 }
 
+TEST(FatalReport, ShowsSystemErrorsWithTheirCodeKindAndMessage) {
+  EXPECT_EQ(shell::structured_system_error(EAGAIN),
+            fmt::format("{{ code: {}, kind: EAGAIN, message: \"{}\" }}", EAGAIN, std::strerror(EAGAIN)));
+  EXPECT_EQ(shell::structured_system_error(100000), "{ code: 100000, kind: unknown, message: \"Unknown error 100000\" }");
+}
+
 TEST(FatalReport, KeepsTheFullThreadNameAndGivesTheSystemFifteenBytes) {
   std::string report_name, system_name(32, '\0');
   std::thread([&] {
@@ -301,6 +327,27 @@ TEST(FatalReport, KeepsTheFullThreadNameAndGivesTheSystemFifteenBytes) {
   }).join();
   EXPECT_EQ(report_name, "generated velto context creation");
   EXPECT_EQ(system_name.c_str(), std::string("generated velto"));
+}
+
+TEST(StartEnvironment, KeepsTheArgumentsAndWarnsOfAppImageVariablesOutsideAnAppImage) {
+  std::vector<std::string> warnings;
+  auto previous = diagnostics::set_sink([&](diagnostics::Level, std::string_view text) { warnings.emplace_back(text); });
+  std::string program = "/opt/quillora", link = "quillora://open/item-7", invalid = "\xff\xfe";
+  char* argv[] = {program.data(), link.data(), invalid.data()};
+  with_environment({{"APPIMAGE", "/home/ada/Quillora.AppImage"}, {"APPDIR", std::nullopt}}, [&] {
+    const auto environment = shell::StartEnvironment::capture(3, argv);
+    EXPECT_EQ(environment.arguments, (std::vector<std::string>{program, link, invalid}));
+    EXPECT_EQ(environment.appimage, "/home/ada/Quillora.AppImage");
+    EXPECT_EQ(environment.appdir, std::nullopt);
+  });
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(warnings[0].starts_with("`APPDIR` or `APPIMAGE` environment variable found")) << warnings[0];
+  warnings.clear();
+  with_environment({{"APPIMAGE", std::nullopt}, {"APPDIR", std::nullopt}}, [&] { (void)shell::StartEnvironment::capture(1, argv); });
+  EXPECT_TRUE(warnings.empty());
+  diagnostics::set_sink(std::move(previous));
+  ASSERT_TRUE(shell::starting_executable_path());
+  EXPECT_TRUE(shell::starting_executable_path()->ends_with("/shell_core_test"));
 }
 
 TEST(ShellBuilder, MakesANewTwentyCharacterKeyFromSixteenRandomBytes) {
@@ -339,22 +386,6 @@ TEST(WindowAddress, AnApplicationPageIsJoinedToTheFrontEnd) {
     context::WindowSettings settings;
     settings.url = window_url;
     EXPECT_EQ(shell::window_address(settings, *front_end), address);
-  }
-}
-
-// Runs `check` with the environment variables changed, restoring them afterwards.
-void with_environment(const std::map<std::string, std::optional<std::string>>& changes, const std::function<void()>& check) {
-  std::map<std::string, std::optional<std::string>> saved;
-  for (const auto& [name, value] : changes) {
-    const char* old = std::getenv(name.c_str());
-    saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    if (value) setenv(name.c_str(), value->c_str(), 1);
-    else unsetenv(name.c_str());
-  }
-  check();
-  for (const auto& [name, value] : saved) {
-    if (value) setenv(name.c_str(), value->c_str(), 1);
-    else unsetenv(name.c_str());
   }
 }
 
