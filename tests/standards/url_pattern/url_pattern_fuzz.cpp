@@ -1,6 +1,6 @@
 // Any bytes: the text before the first newline is a URL pattern (as a constructor string, and as a
 // pathname of an init record), the rest a URL to match. Nothing may crash, hang or read out of
-// bounds; a pattern's normalized texts must compile again and settle; and the quick routes
+// bounds; a pattern's normalized texts, compiled again, must settle; and the quick routes
 // (canonicalization, parsing, matching) must agree with the full algorithms.
 #include <cstdlib>
 
@@ -11,10 +11,10 @@
 
 namespace {
 
-// The pattern compiled again from its normalized texts. An init record drops one ":" after the
-// protocol, "?" before the search and "#" before the hash, which the texts themselves may hold; so
-// each gets one more.
-url_pattern::URLPattern recompile(const url_pattern::URLPattern& pattern) {
+// The pattern compiled again from its normalized texts, if they compile. An init record drops one
+// ":" after the protocol, "?" before the search and "#" before the hash, which the texts themselves
+// may hold; so each gets one more.
+std::optional<url_pattern::URLPattern> recompile(const url_pattern::URLPattern& pattern) {
   url_pattern::Init init;
   init.protocol = pattern.protocol() + ":";
   init.username = pattern.username();
@@ -25,19 +25,22 @@ url_pattern::URLPattern recompile(const url_pattern::URLPattern& pattern) {
   init.search = "?" + pattern.search();
   init.hash = "#" + pattern.hash();
   auto again = url_pattern::URLPattern::create(init);
-  if (!again) std::abort();
+  if (!again) return std::nullopt;
   return std::move(*again);
 }
 
-// Normalized texts compile again, and after one more round they no longer change. (One round may
-// change them: "{}*" stands for an optional part whose text canonicalized to nothing, which is no
-// part when read again; and a port pattern such as "80x" canonicalizes to "80" only after the
-// protocol's default port has been looked for, so "80" compiled again for "http" gives "".)
+// Normalized texts that compile again no longer change after one more round. They need not
+// compile, nor be the same after the first round: fixed text that canonicalizes to nothing leaves
+// marks such as "{}*" (no part when read back) or "**?" (no pattern at all); and a port pattern
+// such as "80x" canonicalizes to "80" only after the protocol's default port has been looked for,
+// so "80" compiled again for "http" gives "".
 void check_round_trip(const url_pattern::URLPattern& pattern) {
-  const url_pattern::URLPattern once = recompile(pattern);
-  const url_pattern::URLPattern twice = recompile(once);
+  const auto once = recompile(pattern);
+  if (!once) return;
+  const auto twice = recompile(*once);
+  if (!twice) return;
   for (const auto name : url_pattern::component_names) {
-    if (twice.pattern_text(name) != once.pattern_text(name)) std::abort();
+    if (twice->pattern_text(name) != once->pattern_text(name)) std::abort();
   }
 }
 

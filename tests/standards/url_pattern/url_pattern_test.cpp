@@ -211,6 +211,12 @@ TEST(UrlPattern, KeepsTheNormalizedTextsOfOddPatterns) {
   EXPECT_EQ(read_back.pathname(), "a*(.*)?");
   EXPECT_TRUE(empty_group.test(Init{.protocol = "data", .pathname = "abc"}));
   EXPECT_TRUE(read_back.test(Init{.protocol = "data", .pathname = "abc"}));
+  // Fixed text that canonicalizes to nothing (a tab) between two wildcards leaves "**?", which is
+  // no pattern when read back; the pattern itself works.
+  const URLPattern tab = URLPattern::create(Init{.protocol = "data", .pathname = "a*\t*?"}).value();
+  EXPECT_EQ(tab.pathname(), "a**?");
+  EXPECT_TRUE(tab.test(Init{.protocol = "data", .pathname = "abc"}));
+  EXPECT_FALSE(URLPattern::create(Init{.protocol = "data", .pathname = tab.pathname()}));
 }
 
 }  // namespace
