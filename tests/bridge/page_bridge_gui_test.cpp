@@ -7,6 +7,7 @@
 
 #include "bridge/channels.h"
 #include "bridge/window_events.h"
+#include "shell/bridge/theme_events.h"
 #include "shell/bridge/window_events.h"
 #include "tests/bridge/gui_fixture.h"
 
@@ -435,6 +436,36 @@ TEST_F(PageBridge, WindowEventsReachTheListenersOfTheirWindow) {
               ASSERT_TRUE(emit_window_event(bridge->events(), *port, "main", window_events::close_requested, "null"));
             }),
             json::parse(R"([["velto://close-requested", "Window", null]])"));
+}
+
+// The test's own session bus (the gui tests run on a private one) stands in for the desktop portal.
+TEST_F(PageBridge, ColorSchemeChangesReachEveryWindowAsThemeChanged) {
+  start();
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) GTEST_SKIP() << "no session bus";
+  GVariant* owned = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                                "RequestName", g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u),
+                                                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  ASSERT_TRUE(owned);
+  g_variant_unref(owned);
+  shell::ColorSchemeWatch watch(*bridge, *port, [] { return std::vector<std::string>{"main"}; });
+  (void)evaluate(R"(
+    const i = window.__VELTO_INTERNALS__;
+    window.got = [];
+    await i.invoke('plugin:event|listen', {event: 'velto://theme-changed', target: {kind: 'Window', label: 'main'},
+                                           handler: i.transformCallback((e) => window.got.push(e.payload))});
+  )");
+  const auto change = [&](const char* name_space, const char* key, GVariant* value) {
+    g_dbus_connection_emit_signal(bus, nullptr, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+                                  "SettingChanged", g_variant_new("(ssv)", name_space, key, value), nullptr);
+  };
+  change("org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(1));
+  change("org.freedesktop.appearance", "accent-color", g_variant_new_uint32(1));
+  change("org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(2));
+  change("org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(0));
+  EXPECT_TRUE(tests::spin_until([&] { return evaluate("return window.got.length;") == 3; }, 5s));
+  EXPECT_EQ(evaluate("return window.got;"), json::parse(R"(["dark", "light", "light"])"));
+  g_object_unref(bus);
 }
 
 TEST_F(PageBridge, ARemotePageIsCheckedAgainstTheRemoteGrants) {
