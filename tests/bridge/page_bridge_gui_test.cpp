@@ -66,6 +66,10 @@ TEST_F(PageBridge, ScriptsDefineTheBridgeObjectWithLockedMembers) {
       ipcAddress: i.convertFileSrc('plugin:updater|check', 'ipc'),
       unregisterListener: typeof window.__VELTO_EVENT_PLUGIN_INTERNALS__.unregisterListener,
       delivery: typeof window.__internal_unstable_listeners_function_id__,
+      locked: ['__VELTO_EVENT_PLUGIN_INTERNALS__', '__internal_unstable_listeners_function_id__'].map((name) => {
+        const d = Object.getOwnPropertyDescriptor(window, name);
+        return [d.writable, d.enumerable, d.configurable];
+      }),
     };
   )");
   EXPECT_EQ(result, json::parse(R"({
@@ -73,7 +77,8 @@ TEST_F(PageBridge, ScriptsDefineTheBridgeObjectWithLockedMembers) {
     "metadata": {"currentWindow": {"label": "main"}, "currentWebview": {"label": "main"}},
     "pattern": {"pattern": "brownfield"}, "patternFrozen": true, "ipcFrozen": true,
     "asset": "asset://localhost/a%20b%2Fc", "ipcAddress": "ipc://localhost/plugin%3Aupdater%7Ccheck",
-    "unregisterListener": "function", "delivery": "function"})"));
+    "unregisterListener": "function", "delivery": "function",
+    "locked": [[false, false, false], [false, false, false]]})"));
 }
 
 TEST_F(PageBridge, InvokeOverTheSchemeEncodesPayloadsAndSettlesWithTheAnswer) {
