@@ -67,22 +67,22 @@ quillora::Result<std::uint32_t> parse_ipv4(std::string_view input) {
   // 2. If the last item in parts is the empty string: if parts's size is greater than 1, remove it.
   if (parts.back().empty() && parts.size() > 1) parts.pop_back();
   // 3. If parts's size is greater than 4, return failure.
-  if (parts.size() > 4) return quillora::fail("IPv4 address \"{}\" has more than four parts", input);
+  if (parts.size() > 4) return quillora::fail("IPv4 address \"{}\" has more than four parts", excerpt(input));
   // 4-5. Parse each part as a number.
   std::array<std::uint64_t, 4> numbers{};
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const auto number = parse_ipv4_number(parts[i]);
-    if (!number) return quillora::fail("IPv4 address \"{}\" has a part that is not a number", input);
+    if (!number) return quillora::fail("IPv4 address \"{}\" has a part that is not a number", excerpt(input));
     numbers[i] = *number;
   }
   // 7. If any but the last item in numbers is greater than 255, return failure.
   const std::size_t last = parts.size() - 1;
   for (std::size_t i = 0; i < last; ++i) {
-    if (numbers[i] > 255) return quillora::fail("IPv4 address \"{}\" has a part above 255", input);
+    if (numbers[i] > 255) return quillora::fail("IPv4 address \"{}\" has a part above 255", excerpt(input));
   }
   // 8. If the last item in numbers is greater than or equal to 256^(5 − numbers's size), return failure.
   if (numbers[last] >= (std::uint64_t{1} << (8 * (5 - parts.size())))) {
-    return quillora::fail("IPv4 address \"{}\" is out of range", input);
+    return quillora::fail("IPv4 address \"{}\" is out of range", excerpt(input));
   }
   // 9-12. The last number fills the remaining bytes.
   std::uint64_t ipv4 = numbers[last];
@@ -110,7 +110,7 @@ quillora::Result<IPv6Address> parse_ipv6(std::string_view input) {
   std::size_t pointer = 0;
   const auto at = [&](std::size_t i) { return i < input.size() ? input[i] : '\0'; };
   const auto eof = [&] { return pointer >= input.size(); };
-  const auto invalid = [&](std::string_view why) { return quillora::fail("invalid IPv6 address \"{}\": {}", input, why); };
+  const auto invalid = [&](std::string_view why) { return quillora::fail("invalid IPv6 address \"{}\": {}", excerpt(input), why); };
   // 5. A leading "::".
   if (at(pointer) == ':') {
     if (at(pointer + 1) != ':') return invalid("it starts with a single \":\"");
@@ -236,7 +236,7 @@ quillora::Result<Host> parse_opaque_host(std::string_view input) {
   // 1. If input contains a forbidden host code point, return failure.
   for (const char c : input) {
     if (detail::is_forbidden_host_code_point(c)) {
-      return quillora::fail("host \"{}\" holds the forbidden code point U+{:04X}", input, static_cast<unsigned char>(c));
+      return quillora::fail("host \"{}\" holds the forbidden code point U+{:04X}", detail::excerpt(input), static_cast<unsigned char>(c));
     }
   }
   // 4. Return the result of running UTF-8 percent-encode on input using the C0 control percent-encode set.
@@ -250,7 +250,7 @@ quillora::Result<Host> parse_opaque_host(std::string_view input) {
 quillora::Result<Host> parse_host(std::string_view input, IsOpaque is_opaque) {
   // 1. An IPv6 address in brackets.
   if (!input.empty() && input.front() == '[') {
-    if (input.back() != ']' || input.size() < 2) return quillora::fail("IPv6 address \"{}\" lacks its closing \"]\"", input);
+    if (input.back() != ']' || input.size() < 2) return quillora::fail("IPv6 address \"{}\" lacks its closing \"]\"", detail::excerpt(input));
     auto address = detail::parse_ipv6(input.substr(1, input.size() - 2));
     if (!address) return std::unexpected(address.error());
     return Host{Host::Kind::ipv6, fmt::format("[{}]", detail::serialize_ipv6(*address))};
@@ -272,7 +272,7 @@ quillora::Result<Host> parse_host(std::string_view input, IsOpaque is_opaque) {
   if (!ascii_domain) return std::unexpected(ascii_domain.error());
   for (const char c : *ascii_domain) {
     if (detail::is_forbidden_domain_code_point(c)) {
-      return quillora::fail("domain \"{}\" holds the forbidden code point U+{:04X}", *ascii_domain,
+      return quillora::fail("domain \"{}\" holds the forbidden code point U+{:04X}", detail::excerpt(*ascii_domain),
                             static_cast<unsigned char>(c));
     }
   }

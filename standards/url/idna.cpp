@@ -107,7 +107,7 @@ quillora::Result<std::string> domain_to_ascii(std::string_view domain, BeStrict 
   } else {
     // 1-2. Let result be the result of running UTS #46 ToASCII; if result is a failure value, return failure.
     auto converted = uts46_to_ascii(domain, be_strict);
-    if (!converted) return quillora::fail("domain \"{}\" {}", domain, converted.error().message);
+    if (!converted) return quillora::fail("domain \"{}\" {}", detail::excerpt(domain), converted.error().message);
     result = std::move(*converted);
   }
   // 3. If result is the empty string, domain-to-ASCII validation error, return failure.

@@ -27,6 +27,16 @@ constexpr int hex_value(char c) {
 constexpr bool is_c0_control_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 constexpr bool is_ascii_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
+// `text` as an error message quotes it: at most 64 bytes, cut at a code point boundary and marked
+// with "..." when cut, so that a long input does not make a long message.
+inline std::string excerpt(std::string_view text) {
+  constexpr std::size_t limit = 64;
+  if (text.size() <= limit) return std::string(text);
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end)) + "...";
+}
+
 // https://url.spec.whatwg.org/#forbidden-host-code-point
 constexpr bool is_forbidden_host_code_point(char c) {
   switch (c) {

@@ -364,7 +364,7 @@ BasicParser::Step BasicParser::port_state(int c) {
       std::uint32_t port = 0;
       for (const char digit : buffer_) {
         port = port * 10 + static_cast<std::uint32_t>(digit - '0');
-        if (port > 65535) return fail("port {} is out of range", buffer_);
+        if (port > 65535) return fail("port {} is out of range", excerpt(buffer_));
       }
       if (default_port(url_.record.scheme) == port) {
         url_.record.port.reset();

@@ -201,6 +201,20 @@ TEST(UrlHost, RefusesMalformedHostsWithTheirReason) {
   }
 }
 
+TEST(UrlHost, QuotesOnlyTheStartOfALongHostInItsError) {
+  const std::string long_host = "<" + std::string(100, 'a');
+  const auto host = url::parse_host(long_host, url::IsOpaque::yes);
+  ASSERT_FALSE(host);
+  EXPECT_EQ(host.error().message, "host \"<" + std::string(63, 'a') + "...\" holds the forbidden code point U+003C");
+  // The cut falls between code points.
+  std::string accents;
+  for (int i = 0; i < 40; ++i) accents += "\xC3\xA9";
+  const auto opaque = url::parse_host("a" + accents + "<", url::IsOpaque::yes);
+  ASSERT_FALSE(opaque);
+  EXPECT_EQ(opaque.error().message,
+            "host \"a" + accents.substr(0, 62) + "...\" holds the forbidden code point U+003C");
+}
+
 TEST(UrlDomainToAscii, AppliesStd3RulesAndLengthsOnlyWhenStrict) {
   EXPECT_EQ(url::domain_to_ascii("A_B.Example").value(), "a_b.example");
   EXPECT_FALSE(url::domain_to_ascii("a_b.example", url::BeStrict::yes));
