@@ -47,9 +47,9 @@ void check_round_trip(const url_pattern::URLPattern& pattern) {
 // The same pattern compiled and matched through the full algorithms alone.
 template <typename Input>
 void check_against_full_algorithms(const Input& pattern_input, const url_pattern::URLPattern& pattern,
-                                   std::string_view input) {
+                                   std::string_view input, url_pattern::Options options = {}) {
   url_pattern::detail::set_quick_routes_enabled(false);
-  const auto full = url_pattern::URLPattern::create(pattern_input);
+  const auto full = url_pattern::URLPattern::create(pattern_input, options);
   const auto full_result = full ? full->exec(input) : std::nullopt;
   url_pattern::detail::set_quick_routes_enabled(true);
   if (!full) std::abort();
@@ -72,6 +72,10 @@ void exercise(const Input& pattern_input, const url_pattern::URLPattern& pattern
   (void)pattern.exec(url_pattern::Init{.pathname = std::string(input)});
   check_round_trip(pattern);
   check_against_full_algorithms(pattern_input, pattern, input);
+  const url_pattern::Options ignore_case{url_pattern::IgnoreCase::yes};
+  if (const auto folding = url_pattern::URLPattern::create(pattern_input, ignore_case)) {
+    check_against_full_algorithms(pattern_input, *folding, input, ignore_case);
+  }
 }
 
 void check_canonicalization(std::string_view value) {
