@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 
+#include "standards/base/utf8.h"
+
 namespace glob {
 namespace {
 
@@ -22,40 +24,9 @@ constexpr char32_t invalid_byte_base = 0x110000;
 
 // Decodes the character at `position` and moves past it.
 char32_t next_character(std::string_view text, std::size_t& position) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(position);
-  if (lead < 0x80) {
-    ++position;
-    return lead;
-  }
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t minimum = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1F, minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0F, minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07, minimum = 0x10000;
-  }
-  if (length == 0 || position + length > text.size()) {
-    ++position;
-    return invalid_byte_base + lead;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(position + i) & 0xC0) != 0x80) {
-      ++position;
-      return invalid_byte_base + lead;
-    }
-    value = value << 6 | (byte(position + i) & 0x3F);
-  }
-  // Overlong forms, surrogates and values beyond U+10FFFF are not characters.
-  if (value < minimum || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
-    ++position;
-    return invalid_byte_base + lead;
-  }
-  position += length;
-  return value;
+  const std::size_t start = position;
+  const auto c = quillora::utf8::decode_next(text, position);
+  return c ? *c : invalid_byte_base + static_cast<unsigned char>(text[start]);
 }
 
 std::vector<char32_t> decode(std::string_view text) {
@@ -67,23 +38,9 @@ std::vector<char32_t> decode(std::string_view text) {
 
 // The character as UTF-8 for an error text, an invalid byte as "\xNN".
 std::string show(char32_t c) {
-  std::string text;
   if (c >= invalid_byte_base) return fmt::format("\\x{:02X}", static_cast<unsigned>(c - invalid_byte_base));
-  if (c < 0x80) {
-    text += static_cast<char>(c);
-  } else if (c < 0x800) {
-    text += static_cast<char>(0xC0 | c >> 6);
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    text += static_cast<char>(0xE0 | c >> 12);
-    text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | c >> 18);
-    text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  std::string text;
+  quillora::utf8::append(text, c);
   return text;
 }
 
