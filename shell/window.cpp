@@ -118,6 +118,25 @@ gboolean Window::delete_event_cb(GtkWidget*, GdkEvent*, Window* self) {
   return TRUE;
 }
 
+Result<void> post_window_request(Application& app, std::string label, WindowRequest request) {
+  return MainLoop::get().post([&app, label = std::move(label), request] {
+    const auto window = app.find_window(label);
+    GtkWindow* widget = window ? window->widget() : nullptr;
+    if (!widget) return;
+    switch (request) {
+      case WindowRequest::unminimize: gtk_window_deiconify(widget); break;
+      case WindowRequest::show: gtk_widget_show_all(GTK_WIDGET(widget)); break;
+      case WindowRequest::set_focus: {
+        // The state as the toolkit reports it now, not as the requests before may leave it.
+        GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(widget));
+        const bool minimised = native && (gdk_window_get_state(native) & GDK_WINDOW_STATE_ICONIFIED);
+        if (!minimised && gtk_widget_get_visible(GTK_WIDGET(widget))) gtk_window_present_with_time(widget, GDK_CURRENT_TIME);
+        break;
+      }
+    }
+  });
+}
+
 void Window::web_view_close_cb(WebKitWebView*, Window* self) { self->handle_close_request(); }
 
 void Window::handle_close_request() { destroy(); }

@@ -47,6 +47,16 @@ class Window final : public std::enable_shared_from_this<Window> {
   ResourceTable resources_;
 };
 
+// What a second launch asks of a window (in this order, each result ignored).
+enum class WindowRequest { unminimize, show, set_focus };
+
+// Posts `request` for the window labelled `label` to the main loop (carried out at once when
+// posted on the main thread): unminimize de-iconifies it; show shows it with all its children;
+// set focus presents it (time stamp 0, the current time) only if at that moment it is neither
+// minimised nor hidden. A window gone by then makes the request a no-op. Fails only when the
+// loop has ended.
+[[nodiscard]] Result<void> post_window_request(Application& app, std::string label, WindowRequest request);
+
 // The address a window of `settings` loads: an application page is joined to the front-end
 // address ("index.html" stands for it unchanged); other addresses are used as they are.
 [[nodiscard]] Result<std::string> window_address(const context::WindowSettings& settings,

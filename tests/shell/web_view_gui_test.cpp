@@ -119,6 +119,21 @@ TEST_F(ShellWindowTest, ScriptsFromOtherThreadsRunOnTheMainThread) {
   EXPECT_TRUE(tests::spin_until([&] { return tests::evaluate(view(), "return document.title") == "from a worker"; }));
 }
 
+TEST_F(ShellWindowTest, WindowRequestsFromOtherThreadsShowAndFocusTheWindow) {
+  GtkWidget* widget = GTK_WIDGET(window_->widget());
+  gtk_widget_hide(widget);
+  std::thread([&] {
+    // A focus request carried out while the window is hidden does nothing; showing then works.
+    for (const auto request : {shell::WindowRequest::set_focus, shell::WindowRequest::unminimize,
+                               shell::WindowRequest::show})
+      ASSERT_TRUE(shell::post_window_request(*app_, "main", request));
+    ASSERT_TRUE(shell::post_window_request(*app_, "elsewhere", shell::WindowRequest::show));  // no such window
+  }).join();
+  EXPECT_FALSE(gtk_widget_get_visible(widget));  // nothing runs before the loop does
+  EXPECT_TRUE(tests::spin_until([&] { return gtk_widget_get_visible(widget) == TRUE; }));
+  EXPECT_TRUE(shell::post_window_request(*app_, "main", shell::WindowRequest::set_focus));  // at once, here
+}
+
 TEST_F(ShellWindowTest, ClosingTheLastWindowForgetsItAndItsWebView) {
   auto port = window_->web_view();
   gtk_window_close(window_->widget());  // as the window manager's close button does
