@@ -47,6 +47,17 @@ class Lines {
   std::optional<std::string_view> rest_;
 };
 
+// The record that the first two lines of a key or signature file hold: an untrusted comment, not
+// read, then the record's Base64 text. Nothing when the second line is missing or not Base64.
+std::optional<std::vector<std::uint8_t>> read_record(Lines& lines) {
+  lines.next();
+  const auto record_line = lines.next();
+  if (!record_line) return std::nullopt;
+  auto record = base64::decode(*record_line);
+  if (!record) return std::nullopt;
+  return std::move(*record);
+}
+
 std::optional<Algorithm> signature_algorithm(std::span<const std::uint8_t> record) {
   if (record[0] == 'E' && record[1] == 'd') return Algorithm::ed25519;
   if (record[0] == 'E' && record[1] == 'D') return Algorithm::ed25519_prehashed;
@@ -83,10 +94,7 @@ std::array<std::uint8_t, size> take(std::span<const std::uint8_t> bytes) {
 
 quillora::Result<PublicKey> decode_public_key(std::string_view file_text) {
   Lines lines(file_text);
-  lines.next();  // the untrusted comment
-  const auto record_line = lines.next();
-  if (!record_line) return failure(invalid_encoding);
-  const auto record = base64::decode(*record_line);
+  const auto record = read_record(lines);
   if (!record || record->size() != key_record_size) return failure(invalid_encoding);
 
   const auto algorithm = signature_algorithm(*record);
@@ -96,10 +104,7 @@ quillora::Result<PublicKey> decode_public_key(std::string_view file_text) {
 
 quillora::Result<Signature> decode_signature(std::string_view file_text) {
   Lines lines(file_text);
-  lines.next();  // the untrusted comment
-  const auto record_line = lines.next();
-  if (!record_line) return failure(invalid_encoding);
-  const auto record = base64::decode(*record_line);
+  const auto record = read_record(lines);
   if (!record || record->size() < 2) return failure(invalid_encoding);
 
   const auto algorithm = signature_algorithm(*record);
