@@ -64,9 +64,16 @@ Result<CommandRequest> parse_ipc_request(std::string_view path, const Headers& h
 
   auto origin = required_header(headers, "Origin", "missing Origin header", "Origin header value must be a string");
   if (!origin) return std::unexpected(origin.error());
-  auto caller = url::parse(*origin);
-  if (!caller) return fail("Origin header is not a valid URL");
-  request.url = std::move(*caller);
+  // A page sends the same origin with every call: the last one parsed on this thread is kept.
+  thread_local std::string last_origin;
+  thread_local url::URL last_caller;
+  if (origin->empty() || *origin != last_origin) {
+    auto caller = url::parse(*origin);
+    if (!caller) return fail("Origin header is not a valid URL");
+    last_origin = std::string(*origin);
+    last_caller = std::move(*caller);
+  }
+  request.url = last_caller;
 
   auto callback = callback_header(headers, "Velto-Callback", "callback");
   if (!callback) return std::unexpected(callback.error());

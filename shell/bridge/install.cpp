@@ -1,6 +1,7 @@
 #include "shell/bridge/install.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct ViewState {
   // Calls with a wrong invoke key are never answered; their requests stay here, pending, until
   // the view goes.
   std::vector<WebKitURISchemeRequest*> unanswered;
+  // The page's address as last parsed, for the callers of the message handler.
+  std::string last_uri;
+  std::optional<url::URL> last_address;
 
   ~ViewState() {
     for (auto* request : unanswered) g_object_unref(request);
@@ -142,9 +146,12 @@ void message_received_cb(WebKitUserContentManager*, WebKitJavascriptResult* resu
   g_free(raw);
 
   const char* uri = webkit_web_view_get_uri(view);
-  auto address = url::parse(uri ? uri : "");
-  if (!address) address = url::parse("about:blank");
-  auto message = bridge::parse_ipc_message(text, std::move(*address));
+  if (!state->last_address || state->last_uri != (uri ? uri : "")) {
+    state->last_uri = uri ? uri : "";
+    auto address = url::parse(state->last_uri);
+    state->last_address = address ? std::move(*address) : *url::parse("about:blank");
+  }
+  auto message = bridge::parse_ipc_message(text, *state->last_address);
   if (!message) {
     (void)port->evaluate_script(bridge::json_error_script(message.error().message));
     return;
@@ -182,7 +189,7 @@ void register_schemes(WebKitWebContext* context) {
 
 void install_page_bridge(bridge::Bridge& bridge, WebKitWebView* view, const bridge::WebViewRef& port) {
   register_schemes(webkit_web_view_get_context(view));
-  g_object_set_data_full(G_OBJECT(view), state_key, new ViewState{&bridge, port, {}},
+  g_object_set_data_full(G_OBJECT(view), state_key, new ViewState{&bridge, port, {}, {}, std::nullopt},
                          [](gpointer state) { delete static_cast<ViewState*>(state); });
 
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);

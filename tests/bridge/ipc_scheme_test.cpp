@@ -45,6 +45,19 @@ TEST(IpcRequest, ParsesAValidCall) {
   EXPECT_EQ(request->headers.find("x-extra"), "1");
 }
 
+TEST(IpcRequest, EachRequestGetsItsOwnOrigin) {
+  for (const auto* origin : {"https://quillora.example", "http://localhost:3000", "http://localhost:3000", "null",
+                             "https://quillora.example"}) {
+    auto request = parse_ipc_request("/cmd", with(valid_headers(), "Origin", origin), {});
+    if (std::string_view(origin) == "null") {
+      EXPECT_FALSE(request);
+      continue;
+    }
+    ASSERT_TRUE(request) << origin;
+    EXPECT_EQ(request->url.href(), std::string(origin) + "/");
+  }
+}
+
 TEST(IpcRequest, BodiesByContentType) {
   auto empty_json = parse_ipc_request("/cmd", valid_headers(), {});
   ASSERT_TRUE(empty_json);
