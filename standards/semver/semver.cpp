@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -15,6 +16,9 @@ bool is_identifier_character(char c) {
 }
 bool is_numeric(std::string_view identifier) { return std::ranges::all_of(identifier, is_digit); }
 
+// Pre-release identifiers of digits only may not begin with "0"; build identifiers may.
+enum class RefuseNumericLeadingZero { no, yes };
+
 // Reads the text at `position` one character at a time; every error names where it stopped.
 class Parser {
  public:
@@ -22,26 +26,25 @@ class Parser {
 
   quillora::Result<Version> parse() {
     Version version;
-    auto major = number("major");
-    if (!major) return std::unexpected(major.error());
-    version.major = *major;
-    if (auto dot = expect('.', "major"); !dot) return std::unexpected(dot.error());
-    auto minor = number("minor");
-    if (!minor) return std::unexpected(minor.error());
-    version.minor = *minor;
-    if (auto dot = expect('.', "minor"); !dot) return std::unexpected(dot.error());
-    auto patch = number("patch");
-    if (!patch) return std::unexpected(patch.error());
-    version.patch = *patch;
+    // "MAJOR.MINOR.PATCH": each number but the last is followed by a ".".
+    const std::pair<std::uint64_t*, std::string_view> numbers[] = {
+        {&version.major, "major"}, {&version.minor, "minor"}, {&version.patch, "patch"}};
+    for (const auto& [field, part] : numbers) {
+      auto value = number(part);
+      if (!value) return std::unexpected(value.error());
+      *field = *value;
+      if (field == &version.patch) break;
+      if (auto dot = expect('.', part); !dot) return std::unexpected(dot.error());
+    }
     if (peek('-')) {
       ++position_;
-      auto identifiers = identifier_list("pre-release", /*numeric_without_leading_zero=*/true);
+      auto identifiers = identifier_list("pre-release", RefuseNumericLeadingZero::yes);
       if (!identifiers) return std::unexpected(identifiers.error());
       version.pre_release = std::move(*identifiers);
     }
     if (peek('+')) {
       ++position_;
-      auto identifiers = identifier_list("build metadata", /*numeric_without_leading_zero=*/false);
+      auto identifiers = identifier_list("build metadata", RefuseNumericLeadingZero::no);
       if (!identifiers) return std::unexpected(identifiers.error());
       version.build = std::move(*identifiers);
     }
@@ -90,7 +93,8 @@ class Parser {
   }
 
   // Dot-separated identifiers of [0-9A-Za-z-], none empty.
-  quillora::Result<std::vector<std::string>> identifier_list(std::string_view part, bool numeric_without_leading_zero) {
+  quillora::Result<std::vector<std::string>> identifier_list(std::string_view part,
+                                                             RefuseNumericLeadingZero refuse_leading_zero) {
     std::vector<std::string> identifiers;
     while (true) {
       const std::size_t start = position_;
@@ -103,7 +107,7 @@ class Parser {
         }
         return quillora::fail("empty {} identifier at position {} of the version", part, start);
       }
-      if (numeric_without_leading_zero && identifier.size() > 1 && identifier[0] == '0' && is_numeric(identifier)) {
+      if (refuse_leading_zero == RefuseNumericLeadingZero::yes && identifier.size() > 1 && identifier[0] == '0' && is_numeric(identifier)) {
         return quillora::fail("numeric {} identifier at position {} of the version has a leading zero", part, start);
       }
       identifiers.emplace_back(identifier);
