@@ -7,10 +7,10 @@
 //   auto signature = minisign::decode_signature(signature_file_text);
 //   if (key && signature) result = minisign::verify(*key, *signature, data);
 //
-// Errors carry the texts that the updater reports: "Invalid encoding in minisign data", "This
-// signature algorithm is not supported by this implementation", "Unexpected signature algorithm",
-// "The signature was created with a different key than the one provided" and "The signature
-// verification failed".
+// Errors carry these texts, which callers report as they stand: "Invalid encoding in minisign
+// data", "This signature algorithm is not supported by this implementation", "Unexpected signature
+// algorithm", "The signature was created with a different key than the one provided" and "The
+// signature verification failed".
 #pragma once
 
 #include <array>
