@@ -6,19 +6,13 @@
 #include <vector>
 
 #include "context/application_context.h"
+#include "tests/context/built_context.h"
 
 namespace {
 
 using namespace quillora::context;
 
-const ApplicationContext& context() {
-  static const ApplicationContext built = [] {
-    auto result = build_application_context({});
-    EXPECT_TRUE(result.has_value()) << result.error().message;
-    return std::move(*result);
-  }();
-  return built;
-}
+const ApplicationContext& context() { return tests::built_context(); }
 
 url::URL address(std::string_view text) {
   auto parsed = url::parse(text);

@@ -8,6 +8,7 @@
 
 #include "context/application_context.h"
 #include "standards/base64/base64.h"
+#include "tests/context/built_context.h"
 
 extern const unsigned char default_window_icon_rgba[];
 
@@ -15,14 +16,7 @@ namespace {
 
 using namespace quillora::context;
 
-const ApplicationContext& context() {
-  static const ApplicationContext built = [] {
-    auto result = build_application_context({});
-    EXPECT_TRUE(result.has_value()) << result.error().message;
-    return std::move(*result);
-  }();
-  return built;
-}
+const ApplicationContext& context() { return tests::built_context(); }
 
 TEST(Configuration, TheApplicationTexts) {
   const ShellConfig& config = context().config;
