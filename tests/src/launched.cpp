@@ -37,6 +37,10 @@ Launched::Launched(const std::vector<std::string>& argv, const EnvironmentChange
   if (pipe2(err_pipe, O_CLOEXEC) != 0) return;
   pid_ = fork();
   if (pid_ == 0) {
+    // Standard output goes nowhere, so a program outliving a failed test holds no pipe of the
+    // test's runner open.
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
     setpgid(0, 0);
     execve(args[0], args.data(), envp.data());

@@ -38,9 +38,14 @@ void collect_windows(Display* display, Window window, std::vector<Window>& all) 
   if (children) XFree(children);
 }
 
+// Windows of other programs come and go while the tree is read; a request about one that is gone
+// fails, which must not end the test (the default handler exits the process).
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
-XServer::XServer() : display_(XOpenDisplay(nullptr)) {}
+XServer::XServer() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(&ignore_error); }
+
 
 XServer::~XServer() {
   if (display_) XCloseDisplay(as_display(display_));
