@@ -86,15 +86,16 @@ def apply_setting(documents, assignment):
 
 
 def check_pubkey(text):
-    """The Base64 text of a minisign public-key file: a comment line and the key line."""
+    """The Base64 text of a minisign public-key file: a comment line (any text) and the key line, the
+    Base64 text of 42 bytes naming an algorithm that the update verifier reads."""
     if not text:
         raise DataError("the updater public key (QUILLORA_UPDATER_PUBKEY) is empty")
     try:
-        lines = base64.b64decode(text, validate=True).decode("utf-8").splitlines()
-        key = base64.b64decode(lines[1], validate=True)
+        lines = base64.b64decode(text, validate=True).decode("utf-8").split("\n")
+        key = base64.b64decode(lines[1].removesuffix("\r"), validate=True)
     except Exception:
         raise DataError("the updater public key is not the Base64 text of a minisign public-key file")
-    if not lines[0].startswith("untrusted comment:") or len(key) != 42 or key[:2] != b"Ed":
+    if len(key) != 42 or key[:2] not in (b"Ed", b"ED", b"SL"):
         raise DataError("the updater public key is not the Base64 text of a minisign public-key file")
 
 

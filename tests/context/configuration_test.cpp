@@ -8,6 +8,7 @@
 
 #include "context/application_context.h"
 #include "standards/base64/base64.h"
+#include "standards/minisign/minisign.h"
 #include "tests/context/built_context.h"
 
 extern const unsigned char default_window_icon_rgba[];
@@ -85,20 +86,14 @@ TEST(Configuration, ThePluginSettings) {
             R"({"endpoints":[")" + endpoint + R"("],"pubkey":")" + pubkey + R"(","windows":{"installMode":"passive"}})");
 }
 
+// Whatever key the build passes, the update verifier can read it.
 TEST(Configuration, TheUpdaterKeyIsAMinisignPublicKeyFile) {
   const std::string pubkey = context().config.plugin_settings("updater")["pubkey"];
   auto file = base64::decode(pubkey);
   ASSERT_TRUE(file.has_value()) << file.error().message;
   const std::string text(file->begin(), file->end());
-  ASSERT_TRUE(text.starts_with("untrusted comment: ")) << text;
-  const std::size_t line_end = text.find('\n');
-  ASSERT_NE(line_end, std::string::npos);
-  std::string key_line = text.substr(line_end + 1);
-  while (!key_line.empty() && (key_line.back() == '\n' || key_line.back() == '\r')) key_line.pop_back();
-  auto key = base64::decode(key_line);
-  ASSERT_TRUE(key.has_value()) << key.error().message;
-  EXPECT_EQ(key->size(), 42u);  // "Ed", the key id and the Ed25519 public key
-  EXPECT_EQ(std::string(key->begin(), key->begin() + 2), "Ed");
+  auto key = minisign::decode_public_key(text);
+  EXPECT_TRUE(key.has_value()) << key.error().message << "\n" << text;
 }
 
 TEST(Configuration, ThePackagingIconsExist) {

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "standards/base64/base64.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -30,7 +31,7 @@ class Generator : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(directory); }
 
-  tests::ChildOutput generate() {
+  tests::ChildOutput generate(const std::string& pubkey = QUILLORA_UPDATER_PUBKEY) {
     for (const auto& [name, document] : {std::pair{"config.json", &config}, {"grants.json", &grants},
                                          {"figures.json", &figures}}) {
       std::ofstream(directory / name) << document->dump(2);
@@ -44,7 +45,7 @@ class Generator : public ::testing::Test {
                              "--setting", "QUILLORA_PRODUCTION_HOST=quillora.example",
                              "--setting", "QUILLORA_STAGING_HOST=staging.quillora.example",
                              "--setting", "QUILLORA_UPDATE_HOST=updates.quillora.example",
-                             "--setting", std::string("QUILLORA_UPDATER_PUBKEY=") + QUILLORA_UPDATER_PUBKEY});
+                             "--setting", "QUILLORA_UPDATER_PUBKEY=" + pubkey});
   }
 
   const fs::path source = fs::path(QUILLORA_SOURCE_DIR) / "context";
@@ -73,6 +74,39 @@ TEST_F(Generator, RefusesAnExtraPermissionThatChangesTheTable) {
   auto output = generate();
   EXPECT_EQ(output.status, 1);
   EXPECT_NE(output.err.find("keys: 109 instead of 108"), std::string::npos) << output.err;
+}
+
+// The updater key: the Base64 text of a minisign public-key file holding any algorithm the update
+// verifier reads, whatever its comment line says.
+TEST_F(Generator, TakesAnUpdaterKeyOfEveryAlgorithmTheVerifierReads) {
+  const auto key_file = [](std::string_view comment, std::string_view algorithm, std::size_t size,
+                           std::string_view line_end = "\n") {
+    std::string record(algorithm);
+    record.resize(size, '\x5A');
+    return base64::encode(std::string(comment) + std::string(line_end) + base64::encode(record) + std::string(line_end));
+  };
+  const struct {
+    std::string pubkey;
+    bool accepted;
+  } cases[] = {
+      {key_file("untrusted comment: minisign public key", "Ed", 42), true},
+      {key_file("untrusted comment: minisign public key", "ED", 42), true},
+      {key_file("untrusted comment: minisign public key", "SL", 42), true},
+      {key_file("any first line", "Ed", 42, "\r\n"), true},
+      {key_file("untrusted comment: minisign public key", "Xy", 42), false},
+      {key_file("untrusted comment: minisign public key", "Ed", 41), false},
+      {base64::encode("untrusted comment: no key line"), false},
+      {"not Base64", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pubkey);
+    auto output = generate(c.pubkey);
+    EXPECT_EQ(output.status, c.accepted ? 0 : 1) << output.err;
+    if (!c.accepted) {
+      EXPECT_NE(output.err.find("updater public key"), std::string::npos) << output.err;
+    }
+  }
 }
 
 TEST_F(Generator, RefusesWhatItCannotRead) {
