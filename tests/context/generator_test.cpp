@@ -36,7 +36,7 @@ class Generator : public ::testing::Test {
                                          {"figures.json", &figures}}) {
       std::ofstream(directory / name) << document->dump(2);
     }
-    return tests::run_child({QUILLORA_CONTEXT_PYTHON, (source / "generate_context.py").string(),
+    return tests::run_child({QUILLORA_CONTEXT_PYTHON, "-B", (source / "generate_context.py").string(),
                              "--config", (directory / "config.json").string(),
                              "--grants", (directory / "grants.json").string(),
                              "--manifests", (source / "manifests").string(),
