@@ -13,8 +13,9 @@ inline WebKitCookieManager* cookie_manager(WebKitWebContext* context) {
   return webkit_website_data_manager_get_cookie_manager(webkit_web_context_get_website_data_manager(context));
 }
 
-// webkit_web_view_evaluate_javascript (2.40) replaced webkit_web_view_run_javascript; older
-// releases than 2.40 are not supported, so nothing is needed here until 2.40 is the floor.
+// Scripts are evaluated with webkit_web_view_evaluate_javascript (WebKitGTK 2.40 and later), which
+// replaced the deprecated webkit_web_view_run_javascript; older releases are not supported. Goes
+// with the move to the 6.0 API, where it is the only way.
 inline void evaluate_javascript(WebKitWebView* view, const char* script) {
   webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }

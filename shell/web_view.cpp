@@ -106,6 +106,7 @@ void WebView::uri_changed_cb(WebKitWebView* view, GParamSpec*, WebView* self) {
 }
 
 Result<void> WebView::evaluate_script(std::string script) {
+  if (gone_) return fail("the web view {} is gone", label_);
   std::weak_ptr<WebView> target = weak_from_this();
   return MainLoop::get().post([target, script = std::move(script)] {
     if (auto view = target.lock(); view && view->view_) compat::evaluate_javascript(view->view_.get(), script.c_str());
@@ -121,6 +122,7 @@ void WebView::load(const std::string& address) {
 }
 
 void WebView::forget_widget() {
+  gone_ = true;
   if (!view_) return;
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   view_.reset();

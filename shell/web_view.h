@@ -4,6 +4,7 @@
 // (the address is kept as text under a lock, scripts are posted to the main loop).
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,6 +52,7 @@ class WebView final : public bridge::WebViewPort, public std::enable_shared_from
   mutable std::mutex url_mutex_;  // guards url_
   std::string url_;
   gobject_ptr<WebKitWebView> view_;
+  std::atomic<bool> gone_{false};  // set on the main thread when the widget is destroyed
   ResourceTable resources_;
 };
 

@@ -141,7 +141,7 @@ TEST_F(ShellWindowTest, ClosingTheLastWindowForgetsItAndItsWebView) {
   EXPECT_EQ(app_->find_web_view("main"), nullptr);
   EXPECT_EQ(port->widget(), nullptr);
   EXPECT_EQ(window_->widget(), nullptr);
-  EXPECT_TRUE(port->evaluate_script("1"));  // handed over, and dropped on the main thread
+  EXPECT_EQ(port->evaluate_script("1").error().message, "the web view main is gone");
   EXPECT_EQ(app_->run_event_loop(), 0);     // the loop ends at once with no window left
 }
 
