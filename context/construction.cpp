@@ -29,45 +29,43 @@ Result<semver::Version> parse_version(std::string text) {
 
 namespace {
 
-bool compile_globs(std::initializer_list<std::string_view> texts, std::vector<glob::Pattern>& globs, Error& error) {
+Result<std::vector<glob::Pattern>> compile_globs(std::initializer_list<std::string_view> texts) {
+  std::vector<glob::Pattern> globs;
   globs.reserve(texts.size());
   for (std::string_view text : texts) {
     auto pattern = glob::Pattern::compile(text);
     if (!pattern) {
-      error = unparsable("compiled-in label glob", text,
-                         fmt::format("{} at position {}", pattern.error().reason, pattern.error().position))
-                  .error();
-      return false;
+      return unparsable("compiled-in label glob", text,
+                        fmt::format("{} at position {}", pattern.error().reason, pattern.error().position));
     }
     globs.push_back(std::move(*pattern));
   }
-  return true;
+  return globs;
 }
 
 }  // namespace
 
-bool add_command(GrantMap& commands, Error& error, std::string_view key, std::initializer_list<GrantSpec> grants) {
+Result<void> add_command(GrantMap& commands, std::string_view key, std::initializer_list<GrantSpec> grants) {
   std::vector<CommandGrant> list;
   list.reserve(grants.size());
   for (const GrantSpec& spec : grants) {
     CommandGrant grant;
     if (spec.caller.remote_pattern) {
       auto context = CallerContext::remote(std::string(*spec.caller.remote_pattern));
-      if (!context) {
-        error = unparsable("compiled-in URL pattern", *spec.caller.remote_pattern, context.error().message).error();
-        return false;
-      }
+      if (!context) return unparsable("compiled-in URL pattern", *spec.caller.remote_pattern, context.error().message);
       grant.caller = std::move(*context);
     }
-    if (!compile_globs(spec.window_globs, grant.window_globs, error) ||
-        !compile_globs(spec.webview_globs, grant.webview_globs, error)) {
-      return false;
-    }
+    auto window_globs = compile_globs(spec.window_globs);
+    if (!window_globs) return std::unexpected(std::move(window_globs).error());
+    grant.window_globs = std::move(*window_globs);
+    auto webview_globs = compile_globs(spec.webview_globs);
+    if (!webview_globs) return std::unexpected(std::move(webview_globs).error());
+    grant.webview_globs = std::move(*webview_globs);
     grant.scope = spec.scope;
     list.push_back(std::move(grant));
   }
   commands.emplace(std::string(key), std::move(list));
-  return true;
+  return {};
 }
 
 void set_default_set(PermissionManifest& manifest, std::initializer_list<std::string_view> members) {

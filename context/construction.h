@@ -44,10 +44,10 @@ struct GrantSpec {
 };
 
 // Builds the grants of `key` in the order given, each compiling its own URL pattern and globs, and
-// inserts the key with them. On a value that does not compile, sets `error` and gives false. Kept
-// out of line so that the generated code stays a list of constant data.
-[[nodiscard]] bool add_command(GrantMap& commands, Error& error, std::string_view key,
-                               std::initializer_list<GrantSpec> grants);
+// inserts the key with them; a value that does not compile gives its error and inserts nothing.
+// Kept out of line so that the generated code stays a list of constant data.
+[[nodiscard]] Result<void> add_command(GrantMap& commands, std::string_view key,
+                                       std::initializer_list<GrantSpec> grants);
 
 // The parts of a manifest: its "default" set (empty description), and entries allowing one
 // command, denying one command, or carrying scope values only.

@@ -207,19 +207,19 @@ def write_manifests(out, manifests):
 
 
 def write_grant_map(out, name, table):
-    out.line(f"bool {name}([[maybe_unused]] GrantMap& commands, [[maybe_unused]] quillora::Error& error) {{")
+    out.line(f"Result<void> {name}([[maybe_unused]] GrantMap& commands) {{")
     for key, grants in table.items():
-        out.line(f"  if (!add_command(commands, error, {cpp_string(key)}, {{")
+        out.line(f"  if (auto added = add_command(commands, {cpp_string(key)}, {{")
         for caller, windows, webviews, scope in grants:
             caller_text = "local" if caller is None else f"remote({cpp_string(caller)})"
             window_list = ", ".join(cpp_string(window) for window in windows)
             webview_list = ", ".join(cpp_string(webview) for webview in webviews)
             scope_text = "no_scope" if scope is None else f"std::uint64_t{{{scope}}}"
             out.line(f"        {{{caller_text}, {{{window_list}}}, {{{webview_list}}}, {scope_text}}},")
-        out.line("      })) {")
-        out.line("    return false;")
+        out.line("      }); !added) {")
+        out.line("    return added;")
         out.line("  }")
-    out.line("  return true;")
+    out.line("  return {};")
     out.line("}")
     out.line()
 
@@ -331,9 +331,8 @@ def write_context(config, manifests, derived, function, namespace):
     out.line()
     out.line("  // 11 and 12. The allowed and the denied commands.")
     out.line("  ResolvedGrants resolved;")
-    out.line("  quillora::Error error;")
-    out.line("  if (!build_allowed_commands(resolved.allowed_commands, error)) return std::unexpected(std::move(error));")
-    out.line("  if (!build_denied_commands(resolved.denied_commands, error)) return std::unexpected(std::move(error));")
+    out.line("  if (auto built = build_allowed_commands(resolved.allowed_commands); !built) return std::unexpected(std::move(built).error());")
+    out.line("  if (auto built = build_denied_commands(resolved.denied_commands); !built) return std::unexpected(std::move(built).error());")
     out.line()
     out.line("  // 13. The command scopes, numbered from 1.")
     for number_, (allow, deny) in enumerate(derived["scopes"], start=1):
