@@ -134,6 +134,24 @@ TEST_F(ShellWindowTest, WindowRequestsFromOtherThreadsShowAndFocusTheWindow) {
   EXPECT_TRUE(shell::post_window_request(*app_, "main", shell::WindowRequest::set_focus));  // at once, here
 }
 
+// Resources that note when they are let go.
+struct Noted final : shell::Resource {
+  Noted(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
+  ~Noted() override { log.push_back(name); }
+  std::vector<std::string>& log;
+  std::string name;
+};
+
+TEST_F(ShellWindowTest, TheCleanUpEmptiesTheTablesOfTheApplicationThenWindowsThenWebViews) {
+  std::vector<std::string> dropped;
+  window_->web_view()->resources().add(std::make_shared<Noted>(dropped, "web view"));
+  window_->resources().add(std::make_shared<Noted>(dropped, "window"));
+  app_->resources().add(std::make_shared<Noted>(dropped, "application"));
+  app_->clean_up_before_exit();
+  EXPECT_EQ(dropped, (std::vector<std::string>{"application", "window", "web view"}));
+  EXPECT_EQ(app_->resources().size() + window_->resources().size() + window_->web_view()->resources().size(), 0u);
+}
+
 TEST_F(ShellWindowTest, ClosingTheLastWindowForgetsItAndItsWebView) {
   auto port = window_->web_view();
   gtk_window_close(window_->widget());  // as the window manager's close button does
