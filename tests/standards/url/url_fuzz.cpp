@@ -18,11 +18,6 @@ void check_round_trip(const url::URL& u) {
 
 }  // namespace
 
-// g++ also instruments floating-point comparisons, for which libFuzzer has no hooks; these are
-// weak so that a shared definition, should the fuzz shim gain one, takes over.
-extern "C" __attribute__((weak)) void __sanitizer_cov_trace_cmpf(float, float) {}
-extern "C" __attribute__((weak)) void __sanitizer_cov_trace_cmpd(double, double) {}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   if (const auto u = url::parse(input)) check_round_trip(*u);
