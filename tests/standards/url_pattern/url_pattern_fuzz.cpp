@@ -98,11 +98,6 @@ void check_canonicalization(std::string_view value) {
 
 }  // namespace
 
-// g++ also traces floating-point comparisons (in fmt's formatting code), which libFuzzer's runtime
-// does not provide; they carry no coverage worth having here.
-extern "C" __attribute__((weak, no_sanitize_coverage)) void __sanitizer_cov_trace_cmpf(float, float) {}
-extern "C" __attribute__((weak, no_sanitize_coverage)) void __sanitizer_cov_trace_cmpd(double, double) {}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::size_t newline = text.find('\n');
