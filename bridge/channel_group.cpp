@@ -10,7 +10,7 @@ bool ChannelGroup::handle(CommandInvocation& call) {
   if (!body) {
     answer_error(call, body.error());
   } else {
-    std::move(call.responder).respond(body->to_reply());
+    std::move(call.responder).respond(std::move(*body).into_reply());
   }
   return true;
 }

@@ -32,9 +32,9 @@ std::string fetch_script(std::uint32_t data_id, std::uint32_t callback, std::str
 
 }  // namespace
 
-CommandReply ChannelBody::to_reply() const {
-  if (const auto* bytes = std::get_if<Bytes>(&value)) return CommandReply::bytes(*bytes);
-  return CommandReply::json(std::get<CommandReply::Json>(value).text);
+CommandReply ChannelBody::into_reply() && {
+  if (auto* bytes = std::get_if<Bytes>(&value)) return CommandReply::bytes(std::move(*bytes));
+  return CommandReply::json(std::move(std::get<CommandReply::Json>(value).text));
 }
 
 std::optional<std::uint32_t> ChannelStore::store(const WebViewRef& web_view, ChannelBody body) {

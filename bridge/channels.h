@@ -35,7 +35,8 @@ struct ChannelBody {
 
   [[nodiscard]] static ChannelBody json(std::string text) { return {CommandReply::Json{std::move(text)}}; }
   [[nodiscard]] static ChannelBody bytes(Bytes data) { return {std::move(data)}; }
-  [[nodiscard]] CommandReply to_reply() const;
+  // The body as a command's reply; the body is moved into it.
+  [[nodiscard]] CommandReply into_reply() &&;
 };
 
 // Large bodies waiting to be fetched, per web-view label.

@@ -127,17 +127,17 @@ IpcResponse ipc_text_response(int status, std::string_view text) {
   return response;
 }
 
-IpcResponse ipc_reply_response(const CommandReply& reply) {
+IpcResponse ipc_reply_response(CommandReply reply) {
   IpcResponse response;
   struct Visitor {
     IpcResponse& response;
-    void operator()(const CommandReply::Json& json) const {
+    void operator()(CommandReply::Json& json) const {
       response.headers = {{"Velto-Response", "ok"}, {"Content-Type", "application/json"}};
       response.body = to_bytes(json.text);
     }
-    void operator()(const Bytes& bytes) const {
+    void operator()(Bytes& bytes) const {
       response.headers = {{"Velto-Response", "ok"}, {"Content-Type", "application/octet-stream"}};
-      response.body = bytes;
+      response.body = std::move(bytes);
     }
     void operator()(const CommandReply::Error& error) const {
       response.headers = {{"Velto-Response", "error"}, {"Content-Type", "application/json"}};

@@ -50,6 +50,7 @@ enum class WebViewPresent { no, yes };
 // The answers of the scheme.
 [[nodiscard]] IpcResponse ipc_preflight_response();
 [[nodiscard]] IpcResponse ipc_text_response(int status, std::string_view text);
-[[nodiscard]] IpcResponse ipc_reply_response(const CommandReply& reply);
+// The answer of a reply; a bytes or JSON body is moved into it.
+[[nodiscard]] IpcResponse ipc_reply_response(CommandReply reply);
 
 }  // namespace quillora::bridge

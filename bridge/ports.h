@@ -121,6 +121,7 @@ class CommandReply {
   [[nodiscard]] static CommandReply error_text(std::string text) { return error(nlohmann::json(std::move(text))); }
 
   [[nodiscard]] const Value& value() const { return value_; }
+  [[nodiscard]] Value& value() { return value_; }
   [[nodiscard]] bool is_error() const { return std::holds_alternative<Error>(value_); }
 
  private:

@@ -96,8 +96,8 @@ class PendingRequest {
   void operator()(bridge::CommandReply reply) {
     auto* request = std::exchange(request_, nullptr);
     g_clear_weak_pointer(&view_);
-    poster_->run_on_main([request, response = bridge::ipc_reply_response(reply)] {
-      finish_with_response(request, response);
+    poster_->run_on_main([request, response = bridge::ipc_reply_response(std::move(reply))]() mutable {
+      finish_with_response(request, std::move(response));
       g_object_unref(request);
     });
   }
@@ -120,7 +120,7 @@ void ipc_scheme_cb(WebKitURISchemeRequest* request, gpointer) {
   auto route = bridge::route_ipc_request(method ? method : "GET", uri ? uri : "", request_headers(request), body,
                                          present ? bridge::WebViewPresent::yes : bridge::WebViewPresent::no);
   if (auto* response = std::get_if<bridge::IpcResponse>(&route)) {
-    finish_with_response(request, *response);
+    finish_with_response(request, std::move(*response));
     return;
   }
   auto& bridge = *state->bridge;
@@ -133,7 +133,7 @@ void ipc_scheme_cb(WebKitURISchemeRequest* request, gpointer) {
 void velto_scheme_cb(WebKitURISchemeRequest* request, gpointer) {
   bridge::IpcResponse response = bridge::ipc_text_response(500, "asset index.html not found");
   std::erase_if(response.headers, [](const auto& header) { return header.first == "Access-Control-Expose-Headers"; });
-  finish_with_response(request, response);
+  finish_with_response(request, std::move(response));
 }
 
 void message_received_cb(WebKitUserContentManager*, WebKitJavascriptResult* result, WebKitWebView* view) {

@@ -7,7 +7,8 @@
 
 namespace quillora::shell {
 
-// Finishes `request` with `response`: its status, headers and body (main thread only).
-void finish_with_response(WebKitURISchemeRequest* request, const bridge::IpcResponse& response);
+// Finishes `request` with `response`: its status, headers and body, which WebKit takes over
+// without a copy (main thread only).
+void finish_with_response(WebKitURISchemeRequest* request, bridge::IpcResponse response);
 
 }  // namespace quillora::shell
