@@ -4,6 +4,7 @@
 // message-handler round trip; a 1 MiB bytes channel message through the channel store against a
 // raw 1 MiB custom-scheme response. Counters give microseconds per call and the ratio.
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -114,7 +115,6 @@ struct Page {
   WebKitWebView* view = nullptr;
 
   Page() {
-    gtk_init(nullptr, nullptr);
     auto built = context::build_application_context(context::AssetTable{});
     if (!built) throw std::runtime_error(built.error().message);
     context = std::make_unique<context::ApplicationContext>(std::move(*built));
@@ -247,4 +247,13 @@ BENCHMARK(BM_Channel1MiB)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "page_bridge_bench needs a display: run it under xvfb-run\n");
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
