@@ -2,21 +2,51 @@
 // caller (goal: at most 1 µs).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include "context/application_context.h"
+
+namespace {
+
+// Every allocation of the program, so that a benchmark can report how many its work makes.
+std::atomic<std::size_t> allocations{0};
+
+}  // namespace
+
+// g++ 12 takes these replacements for a mismatched pair once they are inlined into their callers
+// (-Wmismatched-new-delete), although each operator delete frees what this operator new took from
+// malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
 using namespace quillora::context;
 
-// The construction alone; releasing the context afterwards is not timed.
+// The construction alone; releasing the context afterwards is not timed. "allocations" counts the
+// heap allocations of one construction.
 void build_context(benchmark::State& state) {
+  std::size_t allocated = 0;
   for (auto _ : state) {
+    const std::size_t before = allocations.load(std::memory_order_relaxed);
     auto context = build_application_context(AssetTable{});
+    allocated += allocations.load(std::memory_order_relaxed) - before;
     benchmark::DoNotOptimize(context);
     state.PauseTiming();
     context = quillora::fail("released");
     state.ResumeTiming();
   }
+  state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocated), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(build_context)->Unit(benchmark::kMicrosecond);
 
@@ -53,10 +83,14 @@ BENCHMARK(classify)->Unit(benchmark::kNanosecond);
 
 // What one grant costs to build: its URL pattern and its window glob.
 void compile_remote_pattern(benchmark::State& state) {
+  std::size_t allocated = 0;
   for (auto _ : state) {
+    const std::size_t before = allocations.load(std::memory_order_relaxed);
     auto pattern = RemotePattern::compile("https://staging.quillora.example/*");
+    allocated += allocations.load(std::memory_order_relaxed) - before;
     benchmark::DoNotOptimize(pattern);
   }
+  state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocated), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(compile_remote_pattern)->Unit(benchmark::kMicrosecond);
 
