@@ -95,7 +95,10 @@ TemporaryHome::~TemporaryHome() {
 }
 
 EnvironmentChanges TemporaryHome::environment() const {
-  return {{"HOME", path_},
+  // The accessibility bridge warns on standard error when the test session's accessibility bus is
+  // still starting for another test; the tests read standard error exactly, so it stays off.
+  return {{"NO_AT_BRIDGE", "1"},
+          {"HOME", path_},
           {"XDG_DATA_HOME", path_ + "/data"},
           {"XDG_CACHE_HOME", path_ + "/cache"},
           {"XDG_CONFIG_HOME", path_ + "/config"},

@@ -42,7 +42,7 @@ class TemporaryHome {
   TemporaryHome();
   ~TemporaryHome();
   [[nodiscard]] const std::string& path() const { return path_; }
-  // HOME and the XDG base directories below the temporary directory.
+  // HOME and the XDG base directories below the temporary directory (and no accessibility bridge).
   [[nodiscard]] EnvironmentChanges environment() const;
 
  private:
