@@ -1,9 +1,12 @@
 #include "shell/directories.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace quillora::shell {
@@ -24,6 +27,18 @@ std::filesystem::path home_directory() {
   if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
     return found->pw_dir;
   return "/";
+}
+
+Result<void> create_private_directories(const std::filesystem::path& directory) {
+  std::filesystem::path partial;
+  for (const auto& part : directory) {
+    partial /= part;
+    if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+      return fail("cannot create {}: {}", partial.string(), std::strerror(errno));
+  }
+  std::error_code error;
+  if (!std::filesystem::is_directory(directory, error)) return fail("{} is not a directory", directory.string());
+  return {};
 }
 
 std::filesystem::path config_directory(std::string_view identifier) {

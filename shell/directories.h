@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "standards/base/result.h"
+
 namespace quillora::shell {
 
 // $XDG_CONFIG_HOME/<id>, else ~/.config/<id>.
@@ -17,6 +19,10 @@ namespace quillora::shell {
 [[nodiscard]] std::filesystem::path local_data_directory(std::string_view identifier);
 // $XDG_CACHE_HOME/<id>, else ~/.cache/<id>.
 [[nodiscard]] std::filesystem::path cache_directory(std::string_view identifier);
+// Creates `directory` and any missing parent with permissions 0700, as the XDG base-directory
+// specification asks for directories it creates; existing ones are left as they are.
+[[nodiscard]] Result<void> create_private_directories(const std::filesystem::path& directory);
+
 // "HOME", else the user database's home directory of the effective user.
 [[nodiscard]] std::filesystem::path home_directory();
 

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 
 #include "shell/application.h"
 #include "shell/bridge/install.h"
@@ -53,9 +52,9 @@ void automation_started_cb(WebKitWebContext*, WebKitAutomationSession* session, 
 gobject_ptr<WebKitWebContext> make_web_context(Application& app) {
   const auto data = local_data_directory(app.config().application_id);
   const auto cache = cache_directory(app.config().application_id);
-  std::error_code error;
-  std::filesystem::create_directories(data, error);
-  if (error) diagnostics::warn("cannot create the data directory {}: {}", data.string(), error.message());
+  // The website data (cookies among it) is the user's alone.
+  if (auto created = create_private_directories(data); !created)
+    diagnostics::warn("cannot create the data directory: {}", created.error().message);
   auto manager = adopt(webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
                                                        cache.c_str(), nullptr));
   auto context = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));

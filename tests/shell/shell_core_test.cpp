@@ -5,6 +5,8 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <condition_variable>
 #include <cerrno>
 #include <cstdlib>
@@ -387,6 +389,21 @@ TEST(WindowAddress, AnApplicationPageIsJoinedToTheFrontEnd) {
     settings.url = window_url;
     EXPECT_EQ(shell::window_address(settings, *front_end), address);
   }
+}
+
+TEST(Directories, MissingOnesAreCreatedForTheOwnerAlone) {
+  const auto base = std::filesystem::temp_directory_path() / ("quillora-dirs-" + std::to_string(getpid()));
+  std::filesystem::create_directories(base);
+  std::filesystem::permissions(base, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::group_exec);
+  ASSERT_TRUE(shell::create_private_directories(base / "data" / "com.quillora.app"));
+  for (const auto& made : {base / "data", base / "data" / "com.quillora.app"})
+    EXPECT_EQ(std::filesystem::status(made).permissions(), std::filesystem::perms::owner_all) << made;
+  // An existing directory keeps its permissions; a file in the way is an error.
+  EXPECT_NE(std::filesystem::status(base).permissions(), std::filesystem::perms::owner_all);
+  std::ofstream(base / "file") << "x";
+  EXPECT_FALSE(shell::create_private_directories(base / "file" / "below"));
+  std::filesystem::remove_all(base);
 }
 
 TEST(Directories, FollowTheXdgVariablesOnlyWhenTheyAreAbsolute) {
