@@ -20,7 +20,7 @@ namespace quillora::shell {
 // $XDG_CACHE_HOME/<id>, else ~/.cache/<id>.
 [[nodiscard]] std::filesystem::path cache_directory(std::string_view identifier);
 // Creates `directory` and any missing parent with permissions 0700, as the XDG base-directory
-// specification asks for directories it creates; existing ones are left as they are.
+// standard asks of the directories it creates; existing ones are left as they are.
 [[nodiscard]] Result<void> create_private_directories(const std::filesystem::path& directory);
 
 // "HOME", else the user database's home directory of the effective user.
