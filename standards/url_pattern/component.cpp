@@ -37,22 +37,53 @@ void find_shortcut(const std::vector<Part>& part_list, bool ignore_case, Compone
   component.fixed_after = std::move(after);
 }
 
+// Whether the text holds a code point that the tokenizer reads as more than a plain character.
+bool has_pattern_syntax(std::string_view input) {
+  for (const char c : input) {
+    switch (c) {
+      case ':': case '*': case '?': case '+': case '(': case ')': case '{': case '}': case '\\': return true;
+      default: break;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 quillora::Result<Component> compile_component(std::string_view input, EncodingCallback encoding_callback,
                                               const PatternOptions& options) {
-  // A lone "*" is the most common pattern by far, and the same component whatever the options.
-  if (input == "*" && quick_routes_enabled()) {
-    static const Component wildcard = [] {
-      Component component;
-      component.pattern_string = "*";
-      component.group_name_list = {"0"};
-      component.shortcut = Shortcut::wildcard;
-      return component;
-    }();
-    return wildcard;
-  }
   Component component;
+  if (auto compiled = compile_component(input, encoding_callback, options, component); !compiled) {
+    return std::unexpected(std::move(compiled).error());
+  }
+  return component;
+}
+
+quillora::Result<void> compile_component(std::string_view input, EncodingCallback encoding_callback,
+                                         const PatternOptions& options, Component& component) {
+  if (quick_routes_enabled()) {
+    // A lone "*" is the most common pattern by far, and the same component whatever the options:
+    // one full wildcard named "0".
+    if (input == "*") {
+      component.pattern_string = "*";
+      component.group_name_list.emplace_back("0");
+      component.shortcut = Shortcut::wildcard;
+      return {};
+    }
+    // Plain text (no code point the tokenizer sees as more than a character) parses into at most
+    // one fixed-text part: the whole text as the encoding callback gives it back. Under ignoreCase
+    // the expression decides, so the full route builds it.
+    if (!options.ignore_case && !has_pattern_syntax(input)) {
+      if (!input.empty()) {
+        auto encoded = encoding_callback(input);
+        if (!encoded) return std::unexpected(std::move(encoded).error());
+        component.fixed_before = std::move(*encoded);
+      }
+      component.pattern_string = escape_pattern_string(component.fixed_before);
+      component.shortcut = Shortcut::exactly;
+      return {};
+    }
+  }
   // 1
   auto part_list = parse_pattern_string(input, options, encoding_callback);
   if (!part_list) return std::unexpected(part_list.error());
@@ -80,7 +111,7 @@ quillora::Result<Component> compile_component(std::string_view input, EncodingCa
   component.pattern_string = generate_pattern_string(*part_list, options);
   component.has_regexp_groups =
       std::ranges::any_of(*part_list, [](const Part& part) { return part.type == PartType::regexp; });
-  return component;
+  return {};
 }
 
 bool match_component(const Component& component, std::string_view value,

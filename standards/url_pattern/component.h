@@ -39,6 +39,9 @@ struct Component {
 // https://urlpattern.spec.whatwg.org/#compile-a-component
 [[nodiscard]] quillora::Result<Component> compile_component(std::string_view input, EncodingCallback encoding_callback,
                                                             const PatternOptions& options);
+// The same, into `component`, which is default-constructed (and unspecified after an error).
+[[nodiscard]] quillora::Result<void> compile_component(std::string_view input, EncodingCallback encoding_callback,
+                                                       const PatternOptions& options, Component& component);
 
 // RegExpBuiltinExec of the component's expression on `value`: whether it matches, and when `groups`
 // is given, the value of each group of group_name_list (nullopt for one that took no part). An

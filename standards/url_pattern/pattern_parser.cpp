@@ -225,10 +225,16 @@ namespace {
 std::optional<quillora::Result<std::vector<Part>>> parse_simple_pattern_string(std::string_view input,
                                                                                 const PatternOptions& options,
                                                                                 EncodingCallback encoding_callback) {
-  const std::size_t star = input.find('*');
-  const std::size_t syntax = input.find_first_of(":?+(){}\\");
-  if (syntax != std::string_view::npos || (star != std::string_view::npos && input.find('*', star + 1) != std::string_view::npos)) {
-    return std::nullopt;
+  std::size_t star = std::string_view::npos;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    switch (input[i]) {
+      case '*':
+        if (star != std::string_view::npos) return std::nullopt;
+        star = i;
+        break;
+      case ':': case '?': case '+': case '(': case ')': case '{': case '}': case '\\': return std::nullopt;
+      default: break;
+    }
   }
   std::vector<Part> part_list;
   part_list.reserve(3);
@@ -410,15 +416,20 @@ std::string escape_regexp_string(std::string_view input) {
 }
 
 std::string escape_pattern_string(std::string_view input) {
-  std::string result;
-  result.reserve(input.size() + 4);
-  for (const char c : input) {
+  const auto needs_escape = [](char c) {
     switch (c) {
-      case '+': case '*': case '?': case ':': case '{': case '}': case '(': case ')': case '\\':
-        result += '\\';
-        break;
-      default: break;
+      case '+': case '*': case '?': case ':': case '{': case '}': case '(': case ')': case '\\': return true;
+      default: return false;
     }
+  };
+  // Most texts have nothing to escape: one copy, no growth.
+  std::size_t plain = 0;
+  while (plain < input.size() && !needs_escape(input[plain])) ++plain;
+  std::string result;
+  result.reserve(plain == input.size() ? input.size() : input.size() + 4);
+  result.append(input.substr(0, plain));
+  for (const char c : input.substr(plain)) {
+    if (needs_escape(c)) result += '\\';
     result += c;
   }
   return result;

@@ -150,9 +150,8 @@ quillora::Result<URLPattern> URLPattern::create(const Init& input, Options optio
   URLPattern pattern;
   const auto compile = [&](ComponentName name, const std::string& text, EncodingCallback callback,
                            const PatternOptions& compile_options) -> quillora::Result<void> {
-    auto component = compile_component(text, callback, compile_options);
-    if (!component) return quillora::fail("invalid {} pattern: {}", to_string(name), component.error().message);
-    pattern.components_[static_cast<std::size_t>(name)] = std::move(*component);
+    auto compiled = compile_component(text, callback, compile_options, pattern.components_[static_cast<std::size_t>(name)]);
+    if (!compiled) return quillora::fail("invalid {} pattern: {}", to_string(name), compiled.error().message);
     return {};
   };
   const bool ignore_case = options.ignore_case == IgnoreCase::yes;
