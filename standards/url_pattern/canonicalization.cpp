@@ -158,7 +158,9 @@ bool is_plain_domain(std::string_view value) {
   for (std::size_t start = 0; start <= value.size();) {
     const std::size_t end = std::min(value.find('.', start), value.size());
     const std::string_view label = value.substr(start, end - start);
-    if (label.size() >= 4 && ascii_lowercase(label.substr(0, 4)) == "xn--") return false;
+    if (label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' && label[2] == '-' && label[3] == '-') {
+      return false;
+    }
     if (!label.empty()) last_label = label;
     start = end + 1;
   }

@@ -133,22 +133,41 @@ quillora::Result<URLPattern> URLPattern::create(std::string_view input, std::str
 // https://urlpattern.spec.whatwg.org/#url-pattern-create, steps 3-19.
 quillora::Result<URLPattern> URLPattern::create(const Init& input, Options options) {
   using namespace detail;
-  // 4-6
+  // 4-6: the component texts. With no base URL, processing a pattern init only drops the ":"
+  // after the protocol and the "?" and "#" before the search and the hash, so the texts are
+  // views of the init record's own; a base URL fills in and resolves, in a processed copy.
   std::optional<Init> storage;
-  auto processed_init = process_init(to_scalar_values(input, storage), InitType::pattern);
-  if (!processed_init) return std::unexpected(processed_init.error());
-  Init& init = *processed_init;
-  for (auto* member : {&init.protocol, &init.username, &init.password, &init.hostname, &init.port, &init.pathname,
-                       &init.search, &init.hash}) {
-    if (!*member) *member = "*";
+  const Init& scalar_init = to_scalar_values(input, storage);
+  std::optional<Init> processed_storage;
+  if (scalar_init.base_url) {
+    auto processed_init = process_init(scalar_init, InitType::pattern);
+    if (!processed_init) return std::unexpected(processed_init.error());
+    processed_storage = std::move(*processed_init);
   }
-  if (const auto port = url::default_port(*init.protocol); port && url::is_special_scheme(*init.protocol) &&
-                                                           *init.port == std::to_string(*port)) {
-    init.port = "";
+  const Init& init = processed_storage ? *processed_storage : scalar_init;
+  const auto text_of = [](const std::optional<std::string>& member) -> std::string_view {
+    return member ? std::string_view(*member) : std::string_view("*");
+  };
+  std::string_view protocol_text = text_of(init.protocol);
+  std::string_view search_text = text_of(init.search);
+  std::string_view hash_text = text_of(init.hash);
+  if (!processed_storage) {
+    if (init.protocol && protocol_text.ends_with(':')) protocol_text.remove_suffix(1);
+    if (init.search && search_text.starts_with('?')) search_text.remove_prefix(1);
+    if (init.hash && hash_text.starts_with('#')) hash_text.remove_prefix(1);
   }
+  std::string_view port_text = text_of(init.port);
+  if (const auto port = url::default_port(protocol_text);
+      port && url::is_special_scheme(protocol_text) && port_text == std::to_string(*port)) {
+    port_text = "";
+  }
+  const std::string_view username_text = text_of(init.username);
+  const std::string_view password_text = text_of(init.password);
+  const std::string_view hostname_text = text_of(init.hostname);
+  const std::string_view pathname_text = text_of(init.pathname);
   // 7-18
   URLPattern pattern;
-  const auto compile = [&](ComponentName name, const std::string& text, EncodingCallback callback,
+  const auto compile = [&](ComponentName name, std::string_view text, EncodingCallback callback,
                            const PatternOptions& compile_options) -> quillora::Result<void> {
     auto compiled = compile_component(text, callback, compile_options, pattern.components_[static_cast<std::size_t>(name)]);
     if (!compiled) return quillora::fail("invalid {} pattern: {}", to_string(name), compiled.error().message);
@@ -159,23 +178,23 @@ quillora::Result<URLPattern> URLPattern::create(const Init& input, Options optio
   compile_options.ignore_case = ignore_case;
   PatternOptions path_compile_options = pathname_options;
   path_compile_options.ignore_case = ignore_case;
-  const auto ipv6_aware_hostname = hostname_pattern_is_ipv6_address(*init.hostname) ? canonicalize_ipv6_hostname
+  const auto ipv6_aware_hostname = hostname_pattern_is_ipv6_address(hostname_text) ? canonicalize_ipv6_hostname
                                                                                      : canonicalize_hostname;
   const EncodingCallback port_callback = [](std::string_view value) { return canonicalize_port(value); };
-  quillora::Result<void> compiled = compile(ComponentName::protocol, *init.protocol, canonicalize_protocol, default_options);
-  if (compiled) compiled = compile(ComponentName::username, *init.username, canonicalize_username, default_options);
-  if (compiled) compiled = compile(ComponentName::password, *init.password, canonicalize_password, default_options);
-  if (compiled) compiled = compile(ComponentName::hostname, *init.hostname, ipv6_aware_hostname, hostname_options);
-  if (compiled) compiled = compile(ComponentName::port, *init.port, port_callback, default_options);
+  quillora::Result<void> compiled = compile(ComponentName::protocol, protocol_text, canonicalize_protocol, default_options);
+  if (compiled) compiled = compile(ComponentName::username, username_text, canonicalize_username, default_options);
+  if (compiled) compiled = compile(ComponentName::password, password_text, canonicalize_password, default_options);
+  if (compiled) compiled = compile(ComponentName::hostname, hostname_text, ipv6_aware_hostname, hostname_options);
+  if (compiled) compiled = compile(ComponentName::port, port_text, port_callback, default_options);
   if (compiled) {
     if (protocol_component_matches_special_scheme(pattern.component(ComponentName::protocol))) {
-      compiled = compile(ComponentName::pathname, *init.pathname, canonicalize_pathname, path_compile_options);
+      compiled = compile(ComponentName::pathname, pathname_text, canonicalize_pathname, path_compile_options);
     } else {
-      compiled = compile(ComponentName::pathname, *init.pathname, canonicalize_opaque_pathname, compile_options);
+      compiled = compile(ComponentName::pathname, pathname_text, canonicalize_opaque_pathname, compile_options);
     }
   }
-  if (compiled) compiled = compile(ComponentName::search, *init.search, canonicalize_search, compile_options);
-  if (compiled) compiled = compile(ComponentName::hash, *init.hash, canonicalize_hash, compile_options);
+  if (compiled) compiled = compile(ComponentName::search, search_text, canonicalize_search, compile_options);
+  if (compiled) compiled = compile(ComponentName::hash, hash_text, canonicalize_hash, compile_options);
   if (!compiled) return std::unexpected(compiled.error());
   return pattern;
 }
