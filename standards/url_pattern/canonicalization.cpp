@@ -112,7 +112,8 @@ quillora::Result<std::string> parse_hash(std::string_view value) {
 // Quick routes: when every code point of a value is one that the URL parser keeps as it is (or
 // lowercases), and nothing else (dot segments, numeric hosts, "xn--" labels) changes it.
 
-bool all_of(std::string_view value, bool (*keep)(char)) {
+template <typename Keep>
+bool all_of(std::string_view value, Keep keep) {
   for (const char c : value) {
     if (!keep(c)) return false;
   }
@@ -131,6 +132,12 @@ std::string ascii_lowercase(std::string_view value) {
   }
   return result;
 }
+
+// The quick routes' tests of the search and hash sets, without a search of a set per character.
+bool is_kept_in_search(char c) {
+  return is_printable_ascii(c) && c != '"' && c != '#' && c != '<' && c != '>' && c != '\'';
+}
+bool is_kept_in_hash(char c) { return is_printable_ascii(c) && c != '"' && c != '#' && c != '<' && c != '>' && c != '`'; }
 
 // https://url.spec.whatwg.org/#scheme-state: a scheme is lowercased.
 bool is_plain_scheme(std::string_view value) {
@@ -255,7 +262,7 @@ quillora::Result<std::string> canonicalize_opaque_pathname(std::string_view valu
 quillora::Result<std::string> canonicalize_search(std::string_view value) {
   if (!quick_routes_enabled()) return parse_search(value);
   // Outside https://url.spec.whatwg.org/#special-query-percent-encode-set.
-  if (all_of(value, [](char c) { return is_printable_ascii(c) && std::string_view("\"#<>'").find(c) == std::string_view::npos; })) {
+  if (all_of(value, is_kept_in_search)) {
     return std::string(value);
   }
   return parse_search(value);
@@ -264,7 +271,7 @@ quillora::Result<std::string> canonicalize_search(std::string_view value) {
 quillora::Result<std::string> canonicalize_hash(std::string_view value) {
   if (!quick_routes_enabled()) return parse_hash(value);
   // Outside https://url.spec.whatwg.org/#fragment-percent-encode-set.
-  if (all_of(value, [](char c) { return is_printable_ascii(c) && std::string_view("\"#<>`").find(c) == std::string_view::npos; })) {
+  if (all_of(value, is_kept_in_hash)) {
     return std::string(value);
   }
   return parse_hash(value);

@@ -66,7 +66,7 @@ quillora::Result<void> compile_component(std::string_view input, EncodingCallbac
     // one full wildcard named "0".
     if (input == "*") {
       component.pattern_string = "*";
-      component.group_name_list.emplace_back("0");
+      component.group_name_list.push_back("0");
       component.shortcut = Shortcut::wildcard;
       return {};
     }
@@ -101,7 +101,7 @@ quillora::Result<void> compile_component(std::string_view input, EncodingCallbac
       component.group_numbers.push_back(regular_expression->group_at(offset).value_or(0));
     }
     component.regular_expression = std::move(*regular_expression);
-    component.group_name_list = std::move(generated.name_list);
+    for (std::string& name : generated.name_list) component.group_name_list.push_back(std::move(name));
   } else {
     for (const Part& part : *part_list) {
       if (part.type != PartType::fixed_text) component.group_name_list.push_back(part.name);

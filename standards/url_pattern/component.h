@@ -23,11 +23,30 @@ enum class Shortcut {
              // as the one group), then `fixed_after`
 };
 
+// The names of a component's groups, in order. Most components have one group (a "*") or none,
+// so the first name is kept inline and only further names take storage of their own.
+class GroupNames {
+ public:
+  void push_back(std::string name) {
+    if (size_ == 0) first_ = std::move(name);
+    else rest_.push_back(std::move(name));
+    ++size_;
+  }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] bool empty() const { return size_ == 0; }
+  [[nodiscard]] const std::string& operator[](std::size_t index) const { return index == 0 ? first_ : rest_[index - 1]; }
+
+ private:
+  std::string first_;
+  std::vector<std::string> rest_;
+  std::size_t size_ = 0;
+};
+
 struct Component {
   std::string pattern_string;
   // Compiled unless the shortcut decides every match (its expression is then known to be valid).
   std::optional<Regex> regular_expression;
-  std::vector<std::string> group_name_list;
+  GroupNames group_name_list;
   // For each name of group_name_list, the number of its capturing group in the expression.
   std::vector<std::size_t> group_numbers;
   bool has_regexp_groups = false;

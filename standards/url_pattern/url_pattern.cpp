@@ -166,7 +166,8 @@ quillora::Result<URLPattern> URLPattern::create(const Init& input, Options optio
   const std::string_view hostname_text = text_of(init.hostname);
   const std::string_view pathname_text = text_of(init.pathname);
   // 7-18
-  URLPattern pattern;
+  quillora::Result<URLPattern> result(std::in_place, Uncompiled{});
+  URLPattern& pattern = *result;
   const auto compile = [&](ComponentName name, std::string_view text, EncodingCallback callback,
                            const PatternOptions& compile_options) -> quillora::Result<void> {
     auto compiled = compile_component(text, callback, compile_options, pattern.components_[static_cast<std::size_t>(name)]);
@@ -195,8 +196,8 @@ quillora::Result<URLPattern> URLPattern::create(const Init& input, Options optio
   }
   if (compiled) compiled = compile(ComponentName::search, search_text, canonicalize_search, compile_options);
   if (compiled) compiled = compile(ComponentName::hash, hash_text, canonicalize_hash, compile_options);
-  if (!compiled) return std::unexpected(compiled.error());
-  return pattern;
+  if (!compiled) result = std::unexpected(std::move(compiled).error());
+  return result;
 }
 
 bool URLPattern::test(std::string_view input, std::optional<std::string_view> base_url) const {

@@ -122,7 +122,13 @@ class URLPattern {
   [[nodiscard]] bool has_regexp_groups() const;
 
  private:
-  URLPattern() = default;
+  // Lets create() build the pattern in its result, with no move afterwards.
+  struct Uncompiled {};
+
+ public:
+  explicit URLPattern(Uncompiled) {}
+
+ private:
   [[nodiscard]] const detail::Component& component(ComponentName name) const {
     return components_[static_cast<std::size_t>(name)];
   }
