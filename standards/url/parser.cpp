@@ -2,6 +2,7 @@
 // The file, path, query and fragment states are in parser_path.cpp.
 #include "standards/url/parser.h"
 
+#include <array>
 
 namespace url {
 namespace detail {
@@ -391,11 +392,16 @@ namespace {
 // are not UTF-8: `input` itself when it has no ASCII tab or newline and is valid UTF-8 (the common
 // case, found in one pass), else a cleaned copy in `storage`.
 std::string_view clean_input(std::string_view input, std::string& storage) {
-  bool tab_or_newline = false, non_ascii = false;
-  for (const char c : input) {
-    tab_or_newline |= c == '\t' || c == '\n' || c == '\r';
-    non_ascii |= static_cast<unsigned char>(c) >= 0x80;
-  }
+  // One table lookup per byte: 1 for an ASCII tab or newline, 2 for a byte that is not ASCII.
+  static constexpr auto byte_classes = [] {
+    std::array<unsigned char, 256> table{};
+    table['\t'] = table['\n'] = table['\r'] = 1;
+    for (std::size_t b = 0x80; b < 256; ++b) table[b] = 2;
+    return table;
+  }();
+  unsigned seen = 0;
+  for (const char c : input) seen |= byte_classes[static_cast<unsigned char>(c)];
+  const bool tab_or_newline = (seen & 1) != 0, non_ascii = (seen & 2) != 0;
   if (tab_or_newline) {
     storage.reserve(input.size());
     for (const char c : input) {

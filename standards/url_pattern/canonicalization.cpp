@@ -1,6 +1,7 @@
 #include "standards/url_pattern/canonicalization.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <string>
 
@@ -160,7 +161,14 @@ bool is_kept_in_userinfo(char c) {
 // lowercasing, and https://url.spec.whatwg.org/#ends-in-a-number-checker, which a last label that
 // starts with a letter never meets.
 bool is_plain_domain(std::string_view value) {
-  if (!all_of(value, [](char c) { return is_ascii_alphanumeric(c) || c == '-' || c == '.'; })) return false;
+  static constexpr auto domain_characters = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+      table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    }
+    return table;
+  }();
+  if (!all_of(value, [](char c) { return domain_characters[static_cast<unsigned char>(c)]; })) return false;
   std::string_view last_label;
   for (std::size_t start = 0; start <= value.size();) {
     const std::size_t end = std::min(value.find('.', start), value.size());

@@ -8,9 +8,16 @@
 namespace url_pattern::detail {
 namespace {
 
+// Line terminators: CR, LF, U+2028 and U+2029 (E2 80 A8 and E2 80 A9 in UTF-8), in one pass.
 bool has_line_terminator(std::string_view value) {
-  return value.find_first_of("\r\n") != std::string_view::npos || value.find("\xE2\x80\xA8") != std::string_view::npos ||
-         value.find("\xE2\x80\xA9") != std::string_view::npos;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '\r' || c == '\n') return true;
+    if (c == '\xE2' && i + 2 < value.size() && value[i + 1] == '\x80' && (value[i + 2] == '\xA8' || value[i + 2] == '\xA9')) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Sets the shortcut of a part list made of fixed text and at most one plain "*", whose expression
@@ -79,7 +86,7 @@ quillora::Result<void> compile_component(std::string_view input, EncodingCallbac
         if (!encoded) return std::unexpected(std::move(encoded).error());
         component.fixed_before = std::move(*encoded);
       }
-      component.pattern_string = escape_pattern_string(component.fixed_before);
+      append_escaped_pattern_string(component.pattern_string, component.fixed_before);
       component.shortcut = Shortcut::exactly;
       return {};
     }

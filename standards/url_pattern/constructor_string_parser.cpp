@@ -278,34 +278,34 @@ class ConstructorStringParser {
 // the parser above builds it, without tokens: the scheme is plain, nothing can open a group, an
 // identity, an IPv6 host, a search or a hash, and the one ":" after the scheme, if any, comes
 // before the path and before a digit (so it is a port prefix, not the start of a name).
-std::optional<Init> parse_simple_constructor_string(std::string_view input) {
+// Fills `result` (an empty record) and gives true, or gives false for any other shape.
+bool parse_simple_constructor_string(std::string_view input, Init& result) {
   const std::size_t scheme_end = input.find("://");
-  if (scheme_end == std::string_view::npos || scheme_end == 0) return std::nullopt;
+  if (scheme_end == std::string_view::npos || scheme_end == 0) return false;
   const auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (!is_alpha(input[0])) return std::nullopt;
+  if (!is_alpha(input[0])) return false;
   for (const char c : input.substr(0, scheme_end)) {
-    if (!is_alpha(c) && !is_digit(c) && c != '-' && c != '.') return std::nullopt;
+    if (!is_alpha(c) && !is_digit(c) && c != '-' && c != '.') return false;
   }
   const std::string_view rest = input.substr(scheme_end + 3);
   const std::size_t path_start = std::min(rest.find('/'), rest.size());
   std::size_t port_prefix = std::string_view::npos;
   for (std::size_t i = 0; i < rest.size(); ++i) {
     const char c = rest[i];
-    if (c <= 0x20 || c >= 0x7F) return std::nullopt;
+    if (c <= 0x20 || c >= 0x7F) return false;
     switch (c) {
       case '@': case '?': case '#': case '[': case ']': case '{': case '}': case '(': case ')': case '\\': case '+':
-        return std::nullopt;
+        return false;
       case ':':
         if (i > path_start || port_prefix != std::string_view::npos || i + 1 >= rest.size() || !is_digit(rest[i + 1])) {
-          return std::nullopt;
+          return false;
         }
         port_prefix = i;
         break;
       default: break;
     }
   }
-  Init result;
   result.protocol.emplace(input.substr(0, scheme_end));
   if (port_prefix == std::string_view::npos) {
     result.hostname.emplace(rest.substr(0, path_start));
@@ -315,14 +315,15 @@ std::optional<Init> parse_simple_constructor_string(std::string_view input) {
     result.port.emplace(rest.substr(port_prefix + 1, path_start - port_prefix - 1));
   }
   if (path_start < rest.size()) result.pathname.emplace(rest.substr(path_start));
-  return result;
+  return true;
 }
 
 }  // namespace
 
 quillora::Result<Init> parse_constructor_string(std::string_view input) {
   if (detail::quick_routes_enabled()) {
-    if (auto simple = parse_simple_constructor_string(input)) return std::move(*simple);
+    quillora::Result<Init> result(std::in_place);
+    if (parse_simple_constructor_string(input, *result)) return result;
   }
   const std::string text = detail::to_scalar_value_string(input);
   auto token_list = detail::tokenize(text, detail::TokenizePolicy::lenient);

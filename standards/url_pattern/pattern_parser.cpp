@@ -347,9 +347,11 @@ std::string generate_pattern_string(const std::vector<Part>& part_list, const Pa
     // 3.4
     if (part.type == PartType::fixed_text) {
       if (part.modifier == PartModifier::none) {
-        result += escape_pattern_string(part.value);
+        append_escaped_pattern_string(result, part.value);
       } else {
-        result += "{" + escape_pattern_string(part.value) + "}";
+        result += '{';
+        append_escaped_pattern_string(result, part.value);
+        result += '}';
         result += modifier_to_string(part.modifier);
       }
       continue;
@@ -372,12 +374,19 @@ std::string generate_pattern_string(const std::vector<Part>& part_list, const Pa
     }
     // 3.10-3.19
     if (needs_grouping) result += "{";
-    result += escape_pattern_string(part.prefix);
-    if (custom_name) result += ":" + part.name;
+    append_escaped_pattern_string(result, part.prefix);
+    if (custom_name) {
+      result += ':';
+      result += part.name;
+    }
     if (part.type == PartType::regexp) {
-      result += "(" + part.value + ")";
+      result += '(';
+      result += part.value;
+      result += ')';
     } else if (part.type == PartType::segment_wildcard && !custom_name) {
-      result += "(" + generate_segment_wildcard_regexp(options) + ")";
+      result += '(';
+      result += generate_segment_wildcard_regexp(options);
+      result += ')';
     } else if (part.type == PartType::full_wildcard) {
       if (!custom_name && (!previous_part || previous_part->type == PartType::fixed_text ||
                            previous_part->modifier != PartModifier::none || needs_grouping || !part.prefix.empty())) {
@@ -392,7 +401,7 @@ std::string generate_pattern_string(const std::vector<Part>& part_list, const Pa
         is_valid_name_code_point(first_code_point(part.suffix), false)) {
       result += "\\";
     }
-    result += escape_pattern_string(part.suffix);
+    append_escaped_pattern_string(result, part.suffix);
     if (needs_grouping) result += "}";
     result += modifier_to_string(part.modifier);
   }
@@ -415,7 +424,7 @@ std::string escape_regexp_string(std::string_view input) {
   return result;
 }
 
-std::string escape_pattern_string(std::string_view input) {
+void append_escaped_pattern_string(std::string& out, std::string_view input) {
   const auto needs_escape = [](char c) {
     switch (c) {
       case '+': case '*': case '?': case ':': case '{': case '}': case '(': case ')': case '\\': return true;
@@ -425,13 +434,16 @@ std::string escape_pattern_string(std::string_view input) {
   // Most texts have nothing to escape: one copy, no growth.
   std::size_t plain = 0;
   while (plain < input.size() && !needs_escape(input[plain])) ++plain;
-  std::string result;
-  result.reserve(plain == input.size() ? input.size() : input.size() + 4);
-  result.append(input.substr(0, plain));
+  out.append(input.substr(0, plain));
   for (const char c : input.substr(plain)) {
-    if (needs_escape(c)) result += '\\';
-    result += c;
+    if (needs_escape(c)) out += '\\';
+    out += c;
   }
+}
+
+std::string escape_pattern_string(std::string_view input) {
+  std::string result;
+  append_escaped_pattern_string(result, input);
   return result;
 }
 

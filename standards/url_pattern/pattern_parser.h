@@ -66,5 +66,7 @@ struct RegularExpressionAndNames {
 
 // https://urlpattern.spec.whatwg.org/#escape-a-pattern-string
 [[nodiscard]] std::string escape_pattern_string(std::string_view input);
+// The same, appended to `out`.
+void append_escaped_pattern_string(std::string& out, std::string_view input);
 
 }  // namespace url_pattern::detail

@@ -1,5 +1,8 @@
 #include "standards/url_pattern/unicode.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace url_pattern::detail {
 
 char32_t decode_utf8_sequence(std::string_view text, std::size_t& index) {
@@ -61,7 +64,13 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 bool is_valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
+  // ASCII, eight bytes at a time, up to the first byte that is not.
+  std::size_t ascii = 0;
+  for (std::uint64_t word; ascii + 8 <= text.size(); ascii += 8) {
+    std::memcpy(&word, text.data() + ascii, 8);
+    if (word & 0x8080808080808080u) break;
+  }
+  for (std::size_t i = ascii; i < text.size();) {
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;

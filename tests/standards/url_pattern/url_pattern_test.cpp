@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "standards/url_pattern/canonicalization.h"
+#include "standards/url_pattern/component.h"
+#include "standards/url_pattern/quick_routes.h"
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -217,6 +221,52 @@ TEST(UrlPattern, KeepsTheNormalizedTextsOfOddPatterns) {
   EXPECT_EQ(tab.pathname(), "a**?");
   EXPECT_TRUE(tab.test(Init{.protocol = "data", .pathname = "abc"}));
   EXPECT_FALSE(URLPattern::create(Init{.protocol = "data", .pathname = tab.pathname()}));
+}
+
+// The quick routes past the tokenizer (constructor strings of the shape "scheme://host[:port]/path",
+// plain-text components) give what the full algorithms give, at the edges of those shapes too.
+TEST(UrlPattern, QuickRoutesGiveWhatTheFullAlgorithmsGive) {
+  const auto texts = [](std::string_view input) {
+    std::string out;
+    const auto init = url_pattern::parse_constructor_string(input);
+    if (!init) return "error: " + init.error().message;
+    for (const auto* member : {&init->protocol, &init->username, &init->password, &init->hostname, &init->port,
+                               &init->pathname, &init->search, &init->hash}) {
+      out += *member ? "[" + **member + "]" : "-";
+    }
+    const auto pattern = URLPattern::create(input);
+    if (!pattern) return out + " error: " + pattern.error().message;
+    for (const auto name : url_pattern::component_names) out += " " + pattern->pattern_text(name);
+    return out;
+  };
+  for (const std::string_view input :
+       {"https://quillora.example/*", "http://localhost:3000/*", "https://*.quillora.example/*", "https://",
+        "http://:3000/", "http://h:3*/x", "HTTPS://Q.Example:443/A*", "foo://host/p", "http://h:abc/",
+        "https://x/y:z", "http://h:1:2/", "a1-b.c://x", "1a://x/", "https://xn--a.example/", "https://a b/",
+        "https://h.example", "https://h.example:8080", "https://h$_.example/p%41", "http://h:80/"}) {
+    url_pattern::detail::set_quick_routes_enabled(true);
+    const std::string quick = texts(input);
+    url_pattern::detail::set_quick_routes_enabled(false);
+    const std::string full = texts(input);
+    url_pattern::detail::set_quick_routes_enabled(true);
+    EXPECT_EQ(quick, full) << input;
+  }
+}
+
+// A wildcard matched without its expression still stops at line terminators, as "." does.
+TEST(UrlPattern, WildcardShortcutRefusesLineTerminators) {
+  using url_pattern::detail::compile_component;
+  const auto wildcard = compile_component("a*", url_pattern::detail::canonicalize_hash, url_pattern::detail::default_options);
+  ASSERT_TRUE(wildcard);
+  ASSERT_EQ(wildcard->shortcut, url_pattern::detail::Shortcut::wildcard);
+  for (const std::string_view value : {"abc", "a", "a\r", "a\n", "ab\xE2\x80\xA8", "a\xE2\x80\xA9" "c", "a\xE2\x80\xAA",
+                                       "a\xE2\x80", "b"}) {
+    const auto expression = url_pattern::detail::Regex::compile("^a(.*)$", false);
+    ASSERT_TRUE(expression);
+    EXPECT_EQ(url_pattern::detail::match_component(*wildcard, value),
+              expression->match(value) == url_pattern::detail::MatchOutcome::matched)
+        << value;
+  }
 }
 
 }  // namespace
