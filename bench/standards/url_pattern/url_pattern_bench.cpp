@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "standards/glob/glob.h"
 #include "standards/url/url.h"
 #include "standards/url_pattern/url_pattern.h"
 
@@ -32,6 +33,20 @@ void BM_CompileGrantTablePatterns(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 432);
 }
 BENCHMARK(BM_CompileGrantTablePatterns)->Unit(benchmark::kMicrosecond);
+
+// Every text of the grant table that is parsed when the table is built: the 432 URL patterns, the
+// 540 window globs "main" and the two build addresses (goal: well under 1 ms in all).
+void BM_ParseGrantTableTexts(benchmark::State& state) {
+  for (auto _ : state) {
+    for (int key = 0; key < 108; ++key) {
+      for (const std::string_view text : remote_patterns) benchmark::DoNotOptimize(compile_remote(text));
+    }
+    for (int grant = 0; grant < 540; ++grant) benchmark::DoNotOptimize(glob::Pattern::compile("main"));
+    benchmark::DoNotOptimize(url::parse("https://quillora.example/"));
+    benchmark::DoNotOptimize(url::parse("http://app.localhost:3000/"));
+  }
+}
+BENCHMARK(BM_ParseGrantTableTexts)->Unit(benchmark::kMicrosecond);
 
 void BM_TestProductionAddress(benchmark::State& state) {
   const auto pattern = compile_remote("https://quillora.example/*");
