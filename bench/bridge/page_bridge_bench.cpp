@@ -103,8 +103,15 @@ void raw_scheme_cb(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(response);
 }
 
-void raw_message_cb(WebKitUserContentManager*, WebKitJavascriptResult*, WebKitWebView* view) {
-  webkit_web_view_evaluate_javascript(view, "window.rawDone()", -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+// A real round trip answers the call that asked, with its value: the page sends the call's id,
+// and the answer script names it and carries the value, so its text differs from call to call
+// as the bridge's does.
+void raw_message_cb(WebKitUserContentManager*, WebKitJavascriptResult* result, WebKitWebView* view) {
+  char* id = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+  char* script = g_strconcat("window.rawDone(", id, ", null)", nullptr);
+  g_free(id);
+  webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  g_free(script);
 }
 
 struct Page {
@@ -225,7 +232,14 @@ void BM_MessageHandlerRoundTrip(benchmark::State& state) {
         window.ipc.postMessage(JSON.stringify({cmd, callback, error, options: {customProtocolIpcBlocked: true}, payload,
                                                __VELTO_INVOKE_KEY__: 'bench-invoke-key-012'}));
       });
-      window.rawRound = () => new Promise((resolve) => { window.rawDone = resolve; window.webkit.messageHandlers.raw.postMessage('{}'); });
+      const pending = new Map();
+      let nextId = 0;
+      window.rawDone = (id, value) => { const resolve = pending.get(id); pending.delete(id); resolve(value); };
+      window.rawRound = () => new Promise((resolve) => {
+        const id = ++nextId;
+        pending.set(id, resolve);
+        window.webkit.messageHandlers.raw.postMessage(String(id));
+      });
     )",
             "await window.viaMessages('plugin:bench|null', {});", "await window.rawRound();", 50);
 }
