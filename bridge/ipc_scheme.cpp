@@ -24,9 +24,10 @@ Result<std::string_view> required_header(const Headers& headers, std::string_vie
 }
 
 Result<std::uint32_t> callback_header(const Headers& headers, std::string_view name, std::string_view label) {
-  auto value = required_header(headers, name, fmt::format("missing {} header", name),
-                               fmt::format("Velto {} header value must be a string", label));
-  if (!value) return std::unexpected(value.error());
+  // The error texts are built only when they are needed.
+  const auto value = headers.find(name);
+  if (!value) return fail("missing {} header", name);
+  if (!is_visible_ascii(*value)) return fail("Velto {} header value must be a string", label);
   const auto number = parse_u32(*value);
   if (!number) return fail("Velto {} header value must be a numeric string", label);
   return *number;
@@ -43,19 +44,18 @@ std::string_view ipc_request_path(std::string_view uri) {
   return uri.substr(0, uri.find_first_of("?#"));
 }
 
-Result<CommandRequest> parse_ipc_request(std::string_view path, const Headers& headers,
-                                         std::span<const std::uint8_t> body) {
+Result<CommandRequest> parse_ipc_request(std::string_view path, Headers headers, std::span<const std::uint8_t> body) {
   CommandRequest request;
 
   if (path.starts_with('/')) path.remove_prefix(1);
   request.command = percent_decode_lossy(path);
 
-  std::string content_type = "application/octet-stream";
+  std::optional<std::string> essence;
   if (const auto value = headers.find("Content-Type"); value && is_visible_ascii(*value)) {
-    auto essence = media_type_essence(*value);
+    essence = media_type_essence(*value);
     if (!essence) return fail("unknown content type");
-    content_type = std::move(*essence);
   }
+  const std::string_view content_type = essence ? std::string_view(*essence) : "application/octet-stream";
 
   auto key = required_header(headers, "Velto-Invoke-Key", "missing Velto-Invoke-Key header",
                              "Velto invoke key header value must be a string");
@@ -85,7 +85,8 @@ Result<CommandRequest> parse_ipc_request(std::string_view path, const Headers& h
   if (content_type == "application/octet-stream") {
     request.body = Bytes(body.begin(), body.end());
   } else if (content_type == "application/json") {
-    if (body.empty()) {
+    // An empty body and "{}", the body of a call without arguments, need no parser.
+    if (body.empty() || (body.size() == 2 && body[0] == '{' && body[1] == '}')) {
       request.body = nlohmann::json::object();
     } else {
       try {
@@ -98,18 +99,17 @@ Result<CommandRequest> parse_ipc_request(std::string_view path, const Headers& h
     return fail("content type {} is not implemented", content_type);
   }
 
-  request.headers = headers;
+  request.headers = std::move(headers);
   return request;
 }
 
 std::variant<IpcResponse, CommandRequest> route_ipc_request(std::string_view method, std::string_view uri,
-                                                            const Headers& headers,
-                                                            std::span<const std::uint8_t> body,
+                                                            Headers headers, std::span<const std::uint8_t> body,
                                                             WebViewPresent web_view) {
   if (method == "OPTIONS") return ipc_preflight_response();
   if (method != "POST") return ipc_text_response(405, "only POST and OPTIONS are allowed");
   if (web_view == WebViewPresent::no) return ipc_text_response(500, "failed to acquire webview reference");
-  auto request = parse_ipc_request(ipc_request_path(uri), headers, body);
+  auto request = parse_ipc_request(ipc_request_path(uri), std::move(headers), body);
   if (!request) return ipc_text_response(500, request.error().message);
   return std::move(*request);
 }

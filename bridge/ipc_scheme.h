@@ -32,7 +32,7 @@ struct IpcResponse {
 
 // Parses a POST on the scheme into a `CommandRequest`. `path` is the path of the request address
 // with its leading "/" (no query). The first problem gives the error text of the 500 answer.
-[[nodiscard]] Result<CommandRequest> parse_ipc_request(std::string_view path, const Headers& headers,
+[[nodiscard]] Result<CommandRequest> parse_ipc_request(std::string_view path, Headers headers,
                                                        std::span<const std::uint8_t> body);
 
 // The path of a request address "ipc://localhost/<path>?<query>#<fragment>", with its "/".
@@ -43,7 +43,7 @@ enum class WebViewPresent { no, yes };
 // Decides what to do with one request of the scheme: answer at once (OPTIONS, other methods, a
 // missing web view, a request that does not parse) or hand the parsed request to the check.
 [[nodiscard]] std::variant<IpcResponse, CommandRequest> route_ipc_request(std::string_view method, std::string_view uri,
-                                                                          const Headers& headers,
+                                                                          Headers headers,
                                                                           std::span<const std::uint8_t> body,
                                                                           WebViewPresent web_view);
 

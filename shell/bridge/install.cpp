@@ -141,9 +141,7 @@ void message_received_cb(WebKitUserContentManager*, WebKitJavascriptResult* resu
   auto port = state ? state->port.lock() : nullptr;
   if (!port) return;
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  char* raw = jsc_value_to_string(value);
-  const std::string text = raw ? raw : "";
-  g_free(raw);
+  std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(value), &g_free);
 
   const char* uri = webkit_web_view_get_uri(view);
   if (!state->last_address || state->last_uri != (uri ? uri : "")) {
@@ -151,18 +149,24 @@ void message_received_cb(WebKitUserContentManager*, WebKitJavascriptResult* resu
     auto address = url::parse(state->last_uri);
     state->last_address = address ? std::move(*address) : *url::parse("about:blank");
   }
-  auto message = bridge::parse_ipc_message(text, *state->last_address);
+  auto message = bridge::parse_ipc_message(text ? std::string_view(text.get()) : std::string_view(), *state->last_address);
+  text.reset();
   if (!message) {
     (void)port->evaluate_script(bridge::json_error_script(message.error().message));
     return;
   }
 
   auto& bridge = *state->bridge;
-  auto request = message->request;
-  bridge::Responder responder([message = std::move(*message), port, &bridge](bridge::CommandReply reply) {
-    const auto answer = bridge::message_answer(message, reply);
+  // The answer needs only the call's command, callback ids and road; the request itself moves on.
+  bridge::IpcMessage answering{.request = {}, .custom_protocol_ipc_blocked = message->custom_protocol_ipc_blocked};
+  answering.request.command = message->request.command;
+  answering.request.callback = message->request.callback;
+  answering.request.error = message->request.error;
+  auto request = std::move(message->request);
+  bridge::Responder responder([message = std::move(answering), port, &bridge](bridge::CommandReply reply) {
+    auto answer = bridge::message_answer(message, reply);
     if (answer.road == bridge::MessageAnswer::Road::script) {
-      (void)port->evaluate_script(answer.script);
+      (void)port->evaluate_script(std::move(answer.script));
       return;
     }
     auto body = std::holds_alternative<bridge::Bytes>(reply.value())
