@@ -72,9 +72,10 @@ Result<IpcMessage> parse_ipc_message(std::string_view text, url::URL caller) {
   auto error = id_member(message, "error");
   if (!error) return std::unexpected(error.error());
   request.error = *error;
-  auto payload = member(message, "payload");
-  if (!payload) return std::unexpected(payload.error());
-  request.body = **payload;
+  // The payload moves out of the parsed message: a large argument is not copied.
+  const auto payload = message.find("payload");
+  if (payload == message.end()) return fail("missing field `{}`", "payload");
+  request.body = std::move(*payload);
   auto key = string_member(message, "__VELTO_INVOKE_KEY__");
   if (!key) return std::unexpected(key.error());
   request.invoke_key = std::move(*key);
