@@ -2,6 +2,8 @@
 // Unicode 15.0 (see unicode_compat.h).
 #include "standards/url/unicode_compat.h"
 
+#include "standards/base/utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -50,23 +52,7 @@ const Mapping* find_mapping(char32_t c) {
   return c <= candidate.last ? &candidate : nullptr;
 }
 
-void append_utf8(std::string& output, char32_t c) {
-  if (c < 0x80) {
-    output += static_cast<char>(c);
-  } else if (c < 0x800) {
-    output += static_cast<char>(0xC0 | (c >> 6));
-    output += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    output += static_cast<char>(0xE0 | (c >> 12));
-    output += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    output += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    output += static_cast<char>(0xF0 | (c >> 18));
-    output += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    output += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    output += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+void append_utf8(std::string& output, char32_t c) { quillora::utf8::append(output, c); }
 
 // Decodes the code point at `i` of valid UTF-8 text and moves `i` past it.
 char32_t next_code_point(std::string_view text, std::size_t& i) {
