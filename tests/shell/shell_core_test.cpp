@@ -17,6 +17,7 @@
 #include <glib.h>
 
 #include "shell/application.h"
+#include "tests/support/windowless_application.h"
 #include "shell/async_runtime.h"
 #include "shell/directories.h"
 #include "shell/fatal.h"
@@ -122,15 +123,7 @@ class Plain final : public shell::Plugin {
   explicit Plain(std::string name) : Plugin(std::move(name)) {}
 };
 
-// The application the plug-ins are initialised with: the real context, no window.
-shell::Application& application() {
-  static auto* app = [] {
-    auto context = context::build_application_context(context::AssetTable{});
-    return new shell::Application(std::make_unique<context::ApplicationContext>(std::move(*context)), "key",
-                                  shell::StartEnvironment{});
-  }();
-  return *app;
-}
+shell::Application& application() { return tests::windowless_application(); }
 
 TEST(Plugin, RunsItsInitialisationStepOnceWithItsSettings) {
   int steps = 0;

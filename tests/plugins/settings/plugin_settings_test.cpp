@@ -11,20 +11,14 @@
 #include "plugins/single_instance/single_instance.h"
 #include "plugins/updater/updater_plugin.h"
 #include "shell/application.h"
+#include "tests/support/windowless_application.h"
 
 namespace {
 
 using namespace quillora;
 using nlohmann::json;
 
-shell::Application& application() {
-  static auto* app = [] {
-    auto context = context::build_application_context(context::AssetTable{});
-    return new shell::Application(std::make_unique<context::ApplicationContext>(std::move(*context)), "key",
-                                  shell::StartEnvironment{});
-  }();
-  return *app;
-}
+shell::Application& application() { return tests::windowless_application(); }
 
 const json& configured(std::string_view name) { return application().config().plugin_settings(name); }
 
