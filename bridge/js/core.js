@@ -17,12 +17,16 @@
     callbacks.delete(id);
   }
 
-  function transformCallback(callback, once = false) {
+  function randomId() {
     if (nextRandomId === randomIds.length) {
       window.crypto.getRandomValues(randomIds);
       nextRandomId = 0;
     }
-    const id = randomIds[nextRandomId++];
+    return randomIds[nextRandomId++];
+  }
+
+  function transformCallback(callback, once = false) {
+    const id = randomId();
     callbacks.set(id, (data) => {
       if (once) unregisterCallback(id);
       return callback && callback(data);
@@ -50,19 +54,24 @@
 
   function invoke(cmd, payload = {}, options) {
     return new Promise((resolve, reject) => {
-      const callback = transformCallback((response) => {
+      // One-shot callbacks, each removing both when it runs.
+      const callback = randomId();
+      const error = randomId();
+      callbacks.set(callback, (response) => {
+        callbacks.delete(callback);
         resolve(response);
-        unregisterCallback(error);
-      }, true);
-      const error = transformCallback((failure) => {
+        callbacks.delete(error);
+      });
+      callbacks.set(error, (failure) => {
+        callbacks.delete(error);
         reject(failure);
-        unregisterCallback(callback);
-      }, true);
-      const call = () => internals.ipc({ cmd, callback, error, payload, options });
+        callbacks.delete(callback);
+      });
+      const message = { cmd, callback, error, payload, options };
       if (Object.prototype.hasOwnProperty.call(internals, 'ipc')) {
-        call();
+        internals.ipc(message);
       } else {
-        queue.push(call);
+        queue.push(() => internals.ipc(message));
         if (!waiting) {
           waiting = true;
           waitForIpc();

@@ -11,6 +11,11 @@
 
   // One encoding for both roads: byte payloads go as they are, anything else as JSON text.
   function processIpcMessage(payload) {
+    // An empty plain object, the payload of a call without arguments, needs no replacer.
+    if (payload !== null && typeof payload === 'object' && Object.getPrototypeOf(payload) === Object.prototype &&
+        !('toJSON' in payload) && !('__VELTO_TO_IPC_KEY__' in payload) && Object.keys(payload).length === 0) {
+      return { contentType: 'application/json', data: '{}' };
+    }
     if (payload instanceof ArrayBuffer || ArrayBuffer.isView(payload) || Array.isArray(payload)) {
       return { contentType: 'application/octet-stream', data: payload };
     }
@@ -42,11 +47,21 @@
     const { cmd, callback, error, payload, options } = message;
     if (!customProtocolIpcFailed && osName !== 'android') {
       const { contentType, data } = processIpcMessage(payload);
-      const headers = new Headers((options && options.headers) || {});
-      headers.set('Content-Type', contentType);
-      headers.set('Velto-Callback', callback);
-      headers.set('Velto-Error', error);
-      headers.set('Velto-Invoke-Key', invokeKey);
+      let headers;
+      if (options && options.headers) {
+        headers = new Headers(options.headers);
+        headers.set('Content-Type', contentType);
+        headers.set('Velto-Callback', callback);
+        headers.set('Velto-Error', error);
+        headers.set('Velto-Invoke-Key', invokeKey);
+      } else {
+        headers = {
+          'Content-Type': contentType,
+          'Velto-Callback': callback,
+          'Velto-Error': error,
+          'Velto-Invoke-Key': invokeKey,
+        };
+      }
       fetch(internals.convertFileSrc(cmd, 'ipc'), { method: 'POST', body: data, headers })
         .then((response) => readResponse(response, callback, error))
         .then(
