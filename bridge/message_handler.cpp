@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+#include <optional>
+
 #include "bridge/arguments.h"
 #include "bridge/script_text.h"
 #include "bridge/text.h"
@@ -50,9 +53,165 @@ Result<void> read_options(const json& message, IpcMessage& out) {
   return {};
 }
 
+// A quick reader for the message shape the page's own script writes: one object, no white space,
+// only the six known members, each at most once, plain ASCII texts without escapes, callback ids
+// as plain decimal integers and options of "customProtocolIpcBlocked" alone. It answers only when
+// the text is exactly such a message; for anything else it gives nothing and the full parser
+// decides, so results and error texts stay those of the full parser.
+class QuickReader {
+ public:
+  explicit QuickReader(std::string_view text) : text_(text) {}
+
+  std::optional<IpcMessage> read() {
+    if (!take('{')) return std::nullopt;
+    IpcMessage out;
+    auto& request = out.request;
+    unsigned seen = 0;
+    if (!take('}')) {
+      do {
+        std::string_view name;
+        if (!plain_string(name) || !take(':')) return std::nullopt;
+        unsigned bit = 0;
+        bool ok = false;
+        if (name == "cmd") {
+          bit = 1;
+          std::string_view value;
+          ok = plain_string(value);
+          if (ok) request.command.assign(value);
+        } else if (name == "callback") {
+          bit = 2;
+          ok = id(request.callback);
+        } else if (name == "error") {
+          bit = 4;
+          ok = id(request.error);
+        } else if (name == "payload") {
+          bit = 8;
+          ok = payload(request.body);
+        } else if (name == "__VELTO_INVOKE_KEY__") {
+          bit = 16;
+          std::string_view value;
+          ok = plain_string(value);
+          if (ok) request.invoke_key.assign(value);
+        } else if (name == "options") {
+          bit = 32;
+          ok = options(out.custom_protocol_ipc_blocked);
+        }
+        if (!ok || (seen & bit) != 0) return std::nullopt;
+        seen |= bit;
+      } while (take(','));
+      if (!take('}')) return std::nullopt;
+    }
+    if (position_ != text_.size() || (seen & 31) != 31) return std::nullopt;
+    return out;
+  }
+
+ private:
+  bool take(char c) {
+    if (position_ < text_.size() && text_[position_] == c) {
+      ++position_;
+      return true;
+    }
+    return false;
+  }
+
+  bool take(std::string_view word) {
+    if (text_.substr(position_, word.size()) != word) return false;
+    position_ += word.size();
+    return true;
+  }
+
+  // A string of printable ASCII without escapes.
+  bool plain_string(std::string_view& out) {
+    if (!take('"')) return false;
+    const auto start = position_;
+    while (position_ < text_.size()) {
+      const auto c = static_cast<unsigned char>(text_[position_]);
+      if (c == '"') {
+        out = text_.substr(start, position_ - start);
+        ++position_;
+        return true;
+      }
+      if (c < 0x20 || c > 0x7e || c == '\\') return false;
+      ++position_;
+    }
+    return false;
+  }
+
+  bool id(std::uint32_t& out) {
+    const auto start = position_;
+    std::uint64_t value = 0;
+    while (position_ < text_.size() && text_[position_] >= '0' && text_[position_] <= '9') {
+      value = value * 10 + static_cast<unsigned>(text_[position_] - '0');
+      if (++position_ - start > 10) return false;
+    }
+    const auto length = position_ - start;
+    if (length == 0 || (length > 1 && text_[start] == '0') || value > UINT32_MAX) return false;
+    if (position_ < text_.size() && (text_[position_] == '.' || text_[position_] == 'e' || text_[position_] == 'E')) {
+      return false;
+    }
+    out = static_cast<std::uint32_t>(value);
+    return true;
+  }
+
+  bool options(bool& blocked) {
+    if (take("null")) return true;
+    if (!take('{')) return false;
+    if (take('}')) return true;
+    if (!take("\"customProtocolIpcBlocked\":")) return false;
+    if (take("true")) {
+      blocked = true;
+    } else if (take("false")) {
+      blocked = false;
+    } else if (!take("null")) {
+      return false;
+    }
+    return take('}');
+  }
+
+  // The payload value: its extent is found by matching brackets outside strings, and the full
+  // parser reads that extent alone. An extent it rejects sends the whole message to the full parser.
+  bool payload(Body& out) {
+    if (take("{}")) {
+      out = json::object();
+      return true;
+    }
+    const auto start = position_;
+    int depth = 0;
+    while (position_ < text_.size()) {
+      const char c = text_[position_];
+      if (c == '"') {
+        for (++position_; position_ < text_.size() && text_[position_] != '"'; ++position_) {
+          if (text_[position_] == '\\') ++position_;
+        }
+        if (position_ >= text_.size()) return false;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if (c == '}' || c == ']') {
+        if (depth == 0) break;
+        --depth;
+      } else if (c == ',' && depth == 0) {
+        break;
+      }
+      ++position_;
+    }
+    if (depth != 0 || position_ == start) return false;
+    auto value = json::parse(text_.substr(start, position_ - start), nullptr, false);
+    if (value.is_discarded()) return false;
+    out = std::move(value);
+    return true;
+  }
+
+  std::string_view text_;
+  std::size_t position_ = 0;
+};
+
 }  // namespace
 
 Result<IpcMessage> parse_ipc_message(std::string_view text, url::URL caller) {
+  if (auto quick = QuickReader(text).read()) {
+    quick->request.url = std::move(caller);
+    return std::move(*quick);
+  }
   json message;
   try {
     message = json::parse(text);

@@ -49,6 +49,50 @@ TEST(IpcMessage, RefusesMessagesThatDoNotHaveTheirShape) {
   for (const auto text : cases) EXPECT_FALSE(parse_ipc_message(text, caller())) << text;
 }
 
+// The page's own messages take a quick road; a trailing space sends the same message to the full
+// parser, and both must read it alike.
+TEST(IpcMessage, QuickRoadAgreesWithTheFullParser) {
+  const std::string_view cases[] = {
+      R"({"cmd":"plugin:bench|null","callback":12,"error":34,"options":{"customProtocolIpcBlocked":true},"payload":{},"__VELTO_INVOKE_KEY__":"k"})",
+      R"({"cmd":"c","callback":0,"error":4294967295,"payload":{"a":[1,"]}",{"b":null}],"c":"\"{"},"__VELTO_INVOKE_KEY__":"k","options":null})",
+      R"({"cmd":"c","callback":1,"error":2,"payload":"text","__VELTO_INVOKE_KEY__":"k","options":{"customProtocolIpcBlocked":false}})",
+      R"({"cmd":"c","callback":1,"error":2,"payload":[1,2.5,-3,true],"__VELTO_INVOKE_KEY__":"k","options":{}})",
+      R"({"cmd":"c","callback":1,"error":2,"payload":7,"__VELTO_INVOKE_KEY__":"k","options":{"customProtocolIpcBlocked":null}})",
+      R"({"cmd":"c","callback":1,"error":2,"payload":{"a":1,"a":2},"__VELTO_INVOKE_KEY__":"k"})",
+      R"({"cmd":"c","cmd":"d","callback":1,"error":2,"payload":{},"__VELTO_INVOKE_KEY__":"k"})",
+      R"({"cmd":"c\u0041","callback":1,"error":2,"payload":{},"__VELTO_INVOKE_KEY__":"k\n"})",
+      "{\"cmd\":\"caf\xc3\xa9\",\"callback\":1,\"error\":2,\"payload\":{},\"__VELTO_INVOKE_KEY__\":\"k\"}",
+      "{\"cmd\":\"caf\xc3\",\"callback\":1,\"error\":2,\"payload\":{},\"__VELTO_INVOKE_KEY__\":\"k\"}",
+      R"({"cmd":"c","callback":01,"error":2,"payload":{},"__VELTO_INVOKE_KEY__":"k"})",
+      R"({"cmd":"c","callback":1e2,"error":2,"payload":{},"__VELTO_INVOKE_KEY__":"k"})",
+      R"({"cmd":"c","callback":12345678901,"error":2,"payload":{},"__VELTO_INVOKE_KEY__":"k"})",
+      R"({"cmd":"c","callback":1,"error":2,"payload":{"a":},"__VELTO_INVOKE_KEY__":"k"})",
+      R"({"cmd":"c","callback":1,"error":2,"payload":1 2,"__VELTO_INVOKE_KEY__":"k"})",
+      R"({"cmd":"c","callback":1,"error":2,"payload":"\"","__VELTO_INVOKE_KEY__":"k"})",
+      R"({"cmd":"c","callback":1,"error":2,"payload":{},"__VELTO_INVOKE_KEY__":"k","extra":[1]})",
+      R"({"cmd":"c","callback":1,"error":2,"payload":{},"__VELTO_INVOKE_KEY__":"k"},)",
+      R"({"cmd":"c","callback":1,"error":2,"payload":{})",
+      R"({"cmd":"c","callback":1,"error":2,"payload":)",
+      R"({})",
+  };
+  for (const auto text : cases) {
+    const auto quick = parse_ipc_message(text, caller());
+    const auto full = parse_ipc_message(std::string(text) + " ", caller());
+    ASSERT_EQ(quick.has_value(), full.has_value()) << text;
+    if (!quick) continue;
+    EXPECT_EQ(quick->request.command, full->request.command) << text;
+    EXPECT_EQ(quick->request.callback, full->request.callback) << text;
+    EXPECT_EQ(quick->request.error, full->request.error) << text;
+    EXPECT_EQ(quick->request.body, full->request.body) << text;
+    EXPECT_EQ(quick->request.invoke_key, full->request.invoke_key) << text;
+    EXPECT_EQ(quick->request.headers.entries, full->request.headers.entries) << text;
+    EXPECT_EQ(quick->request.url.href(), full->request.url.href()) << text;
+    EXPECT_EQ(quick->custom_protocol_ipc_blocked, full->custom_protocol_ipc_blocked) << text;
+  }
+  const std::string_view quick = R"({"cmd":"c","callback":1,"error":2,"payload":[1,{"x":"y"}],"__VELTO_INVOKE_KEY__":"k"})";
+  EXPECT_EQ(std::get<nlohmann::json>(parse_ipc_message(quick, caller())->request.body), nlohmann::json::parse(R"([1,{"x":"y"}])"));
+}
+
 TEST(IpcMessage, JsonErrorIsAConsoleErrorWithAQuotedMessage) {
   auto message = parse_ipc_message("{'", caller());
   ASSERT_FALSE(message);
