@@ -87,8 +87,13 @@ if(QUILLORA_FUZZ)
     message(FATAL_ERROR "libFuzzer's runtime (Debian package libclang-rt-14-dev) is needed for fuzz targets")
   endif()
   add_library(quillora_fuzz_shim STATIC "${PROJECT_SOURCE_DIR}/cmake/fuzz/coverage_shim.cpp")
+  # Every program of the tree is instrumented, tests and tools too, so each needs the hooks.
+  target_link_libraries(quillora_options INTERFACE quillora_fuzz_shim)
   # Everything is instrumented, the project's libraries included.
   add_compile_options(-fsanitize=address,undefined -fsanitize-coverage=trace-pc,trace-cmp -fno-omit-frame-pointer)
+  # The instrumentation hides initialisation from g++'s flow analysis, which then reports false
+  # maybe-uninitialized uses inside std::optional.
+  add_compile_options(-Wno-maybe-uninitialized)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
