@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -73,6 +74,15 @@ class Plugin {
 
   // The reading of a plug-in without settings: only JSON null is accepted.
   [[nodiscard]] static Result<void> expect_null(const nlohmann::json& entry);
+
+  // The reading of a plug-in with settings: `reader` turns the entry into them, kept in `settings`.
+  template <typename Reader, typename Settings>
+  [[nodiscard]] static Result<void> store_settings(const nlohmann::json& entry, Reader reader, Settings& settings) {
+    auto read = reader(entry);
+    if (!read) return std::unexpected(std::move(read).error());
+    settings = std::move(*read);
+    return {};
+  }
 
  private:
   std::string name_;

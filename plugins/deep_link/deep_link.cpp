@@ -89,10 +89,7 @@ class DeepLink final : public shell::Plugin {
  protected:
   [[nodiscard]] bool has_initialization() const override { return true; }
   [[nodiscard]] Result<void> read_settings(const nlohmann::json& entry) override {
-    auto settings = read_deep_link_settings(entry);
-    if (!settings) return std::unexpected(settings.error());
-    settings_ = std::move(*settings);
-    return {};
+    return store_settings(entry, read_deep_link_settings, settings_);
   }
 
  private:

@@ -12,10 +12,7 @@ class Opener final : public shell::Plugin {
  protected:
   [[nodiscard]] bool has_initialization() const override { return true; }
   [[nodiscard]] Result<void> read_settings(const nlohmann::json& entry) override {
-    auto settings = read_opener_settings(entry);
-    if (!settings) return std::unexpected(settings.error());
-    settings_ = *settings;
-    return {};
+    return store_settings(entry, read_opener_settings, settings_);
   }
 
  private:
