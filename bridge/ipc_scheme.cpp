@@ -128,25 +128,18 @@ IpcResponse ipc_text_response(int status, std::string_view text) {
 }
 
 IpcResponse ipc_reply_response(CommandReply reply) {
-  IpcResponse response;
-  struct Visitor {
-    IpcResponse& response;
-    void operator()(CommandReply::Json& json) const {
-      response.headers = {{"Velto-Response", "ok"}, {"Content-Type", "application/json"}};
-      response.body = to_bytes(json.text);
-    }
-    void operator()(Bytes& bytes) const {
-      response.headers = {{"Velto-Response", "ok"}, {"Content-Type", "application/octet-stream"}};
-      response.body = std::move(bytes);
-    }
-    void operator()(const CommandReply::Error& error) const {
-      response.headers = {{"Velto-Response", "error"}, {"Content-Type", "application/json"}};
-      response.body = to_bytes(to_json_text(error.value));
-    }
+  const auto answer = [](const char* outcome, const char* content_type, Bytes body) {
+    return IpcResponse{.status = 200,
+                       .headers = {{"Velto-Response", outcome},
+                                   {"Content-Type", content_type},
+                                   {"Access-Control-Allow-Origin", "*"},
+                                   {"Access-Control-Expose-Headers", "Velto-Response"}},
+                       .body = std::move(body)};
   };
-  std::visit(Visitor{response}, reply.value());
-  add_cors_headers(response);
-  return response;
+  auto& value = reply.value();
+  if (auto* json = std::get_if<CommandReply::Json>(&value)) return answer("ok", "application/json", to_bytes(json->text));
+  if (auto* bytes = std::get_if<Bytes>(&value)) return answer("ok", "application/octet-stream", std::move(*bytes));
+  return answer("error", "application/json", to_bytes(to_json_text(std::get<CommandReply::Error>(value).value)));
 }
 
 }  // namespace quillora::bridge

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <limits>
 
-#include <fmt/format.h>
 
 #include "standards/url/url.h"
 
@@ -52,12 +51,17 @@ std::optional<std::string> media_type_essence(std::string_view text) {
   auto subtype = text.substr(slash + 1);
   subtype = trim_http_whitespace(subtype.substr(0, subtype.find(';')));
   if (!is_token(type) || !is_token(subtype)) return std::nullopt;
-  std::string essence = fmt::format("{}/{}", type, subtype);
+  std::string essence;
+  essence.reserve(type.size() + 1 + subtype.size());
+  essence.append(type).append(1, '/').append(subtype);
   std::ranges::transform(essence, essence.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
   return essence;
 }
 
-std::string percent_decode_lossy(std::string_view text) { return utf8_lossy(url::percent_decode(text)); }
+std::string percent_decode_lossy(std::string_view text) {
+  if (text.find('%') == std::string_view::npos) return utf8_lossy(text);
+  return utf8_lossy(url::percent_decode(text));
+}
 
 std::string utf8_lossy(std::string_view text) {
   std::string out;

@@ -2,7 +2,9 @@
 // on, alternating in one run: a granted command answering null over the "ipc" scheme against a
 // custom-scheme handler that answers at once; the same over the message handler against a raw
 // message-handler round trip; a 1 MiB bytes channel message through the channel store against a
-// raw 1 MiB custom-scheme response. Counters give microseconds per call and the ratio.
+// raw 1 MiB custom-scheme response. Counters give microseconds per call and the ratio. One more
+// pair sets the command over the scheme against a raw round trip that does what the protocol
+// itself asks of any implementation.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -85,8 +87,23 @@ class BenchGroup final : public bridge::CommandGroup {
   bridge::Bridge& bridge_;
 };
 
+// "/protocol" does what any handler of the bridge's protocol must do beside its own work: it reads
+// the request's headers and body and answers with the bridge's headers.
+void read_request(WebKitURISchemeRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  benchmark::DoNotOptimize(soup_message_headers_get_one(headers, "Velto-Invoke-Key"));
+  if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
+    char buffer[512];
+    gsize read = 0;
+    g_input_stream_read_all(body, buffer, sizeof buffer, &read, nullptr, nullptr);
+    g_object_unref(body);
+  }
+}
+
 void raw_scheme_cb(WebKitURISchemeRequest* request, gpointer) {
   const bool big = g_str_has_suffix(webkit_uri_scheme_request_get_uri(request), "/big");
+  const bool protocol = g_str_has_suffix(webkit_uri_scheme_request_get_uri(request), "/protocol");
+  if (protocol) read_request(request);
   static const std::string large(mebibyte, '\x07');
   const std::string body = big ? large : std::string("null");
   GBytes* bytes = g_bytes_new(body.data(), body.size());
@@ -95,8 +112,10 @@ void raw_scheme_cb(WebKitURISchemeRequest* request, gpointer) {
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
   g_object_unref(stream);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (protocol) soup_message_headers_append(headers, "Velto-Response", "ok");
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
-  soup_message_headers_append(headers, "Access-Control-Allow-Headers", "*");
+  soup_message_headers_append(headers, protocol ? "Access-Control-Expose-Headers" : "Access-Control-Allow-Headers",
+                              protocol ? "Velto-Response" : "*");
   webkit_uri_scheme_response_set_content_type(response, big ? "application/octet-stream" : "application/json");
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -223,6 +242,17 @@ void BM_SchemeRoundTrip(benchmark::State& state) {
             50);
 }
 
+// The same command against the least any page and handler of the bridge's protocol do: the page
+// sends the four headers and reads the answer's, the handler reads headers and body. The ratio is
+// the bridge's own share of the round trip.
+void BM_SchemeAgainstProtocol(benchmark::State& state) {
+  alternate(state, "", "await window.__VELTO_INTERNALS__.invoke('plugin:bench|null');",
+            "const response = await fetch('rawipc://localhost/protocol', {method: 'POST', body: '{}', headers: {"
+            "'Content-Type': 'application/json', 'Velto-Callback': '1', 'Velto-Error': '2', 'Velto-Invoke-Key': 'k'}});"
+            "response.headers.get('Velto-Response'); await response.json();",
+            50);
+}
+
 void BM_MessageHandlerRoundTrip(benchmark::State& state) {
   alternate(state, R"(
       const i = window.__VELTO_INTERNALS__;
@@ -256,6 +286,7 @@ void BM_Channel1MiB(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SchemeRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SchemeAgainstProtocol)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MessageHandlerRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Channel1MiB)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -31,16 +31,44 @@
     return { contentType: 'application/json', data };
   }
 
-  function readResponse(response, callback, error) {
-    const id = response.headers.get('Velto-Response') === 'ok' ? callback : error;
-    switch ((response.headers.get('content-type') || '').split(',')[0]) {
-      case 'application/json':
-        return response.json().then((body) => [id, body]);
-      case 'text/plain':
-        return response.text().then((body) => [id, body]);
-      default:
-        return response.arrayBuffer().then((body) => [id, body]);
+  // Addresses of the commands called so far; a page calls few distinct commands, and the table
+  // stops growing at a bound in case one calls many.
+  const ipcAddresses = new Map();
+  function ipcAddress(cmd) {
+    let address = ipcAddresses.get(cmd);
+    if (address === undefined) {
+      address = internals.convertFileSrc(cmd, 'ipc');
+      if (ipcAddresses.size < 256) ipcAddresses.set(cmd, address);
     }
+    return address;
+  }
+
+  // One call over the scheme. A failure to reach the shell or to read its answer switches the page
+  // to the message handler for good and sends the call again there; what the callback does with
+  // the answer is not such a failure.
+  async function sendOverScheme(message, address, init) {
+    let id;
+    let body;
+    try {
+      const response = await fetch(address, init);
+      id = response.headers.get('Velto-Response') === 'ok' ? message.callback : message.error;
+      switch ((response.headers.get('content-type') || '').split(',')[0]) {
+        case 'application/json':
+          body = await response.json();
+          break;
+        case 'text/plain':
+          body = await response.text();
+          break;
+        default:
+          body = await response.arrayBuffer();
+      }
+    } catch (failure) {
+      console.warn('IPC custom protocol failed, Velto will now use the postMessage interface instead', failure);
+      customProtocolIpcFailed = true;
+      postMessage(message);
+      return;
+    }
+    internals.runCallback(id, body);
   }
 
   function postMessage(message) {
@@ -62,15 +90,7 @@
           'Velto-Invoke-Key': invokeKey,
         };
       }
-      fetch(internals.convertFileSrc(cmd, 'ipc'), { method: 'POST', body: data, headers })
-        .then((response) => readResponse(response, callback, error))
-        .then(
-          ([id, body]) => internals.runCallback(id, body),
-          (failure) => {
-            console.warn('IPC custom protocol failed, Velto will now use the postMessage interface instead', failure);
-            customProtocolIpcFailed = true;
-            postMessage(message);
-          });
+      sendOverScheme(message, ipcAddress(cmd), { method: 'POST', body: data, headers });
       return;
     }
     const { data } = processIpcMessage({

@@ -1,5 +1,6 @@
 #include "shell/bridge/install.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,7 @@ bridge::Headers request_headers(WebKitURISchemeRequest* request) {
   bridge::Headers headers;
   SoupMessageHeaders* soup = webkit_uri_scheme_request_get_http_headers(request);
   if (!soup) return headers;
+  headers.entries.reserve(16);
   SoupMessageHeadersIter iter;
   soup_message_headers_iter_init(&iter, soup);
   const char* name = nullptr;
@@ -55,12 +57,14 @@ bridge::Bytes request_body(WebKitURISchemeRequest* request) {
   bridge::Bytes body;
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   if (!stream) return body;
-  std::uint8_t chunk[16384];
-  for (;;) {
+  // Calls are small: one read usually takes the whole body, the next one sees its end.
+  for (std::size_t chunk = 512;; chunk = std::min<std::size_t>(body.size(), 1 << 20)) {
+    const auto start = body.size();
+    body.resize(start + chunk);
     gsize read = 0;
-    if (!g_input_stream_read_all(stream, chunk, sizeof chunk, &read, nullptr, nullptr)) break;
-    body.insert(body.end(), chunk, chunk + read);
-    if (read < sizeof chunk) break;
+    const bool ok = g_input_stream_read_all(stream, body.data() + start, chunk, &read, nullptr, nullptr);
+    body.resize(ok ? start + read : start);
+    if (!ok || read < chunk) break;
   }
   g_object_unref(stream);
   return body;

@@ -175,6 +175,25 @@ TEST_F(PageBridge, AWrongInvokeKeyIsNeverAnsweredOnEitherRoad) {
   EXPECT_EQ(written.find(key), std::string::npos) << written;
 }
 
+TEST_F(PageBridge, ACallbackThatThrowsIsNoFailureOfTheScheme) {
+  start();
+  const auto result = evaluate(R"(
+    const i = window.__VELTO_INTERNALS__;
+    const warnings = [];
+    console.warn = (...args) => warnings.push(args.join(' '));
+    let answers = 0;
+    const callback = i.transformCallback(() => { answers += 1; throw new Error('page fault'); });
+    const error = i.transformCallback(() => {});
+    i.postMessage({cmd: 'plugin:test|echo', callback, error, payload: {n: 1}});
+    while (answers === 0) await new Promise((resolve) => setTimeout(resolve, 10));
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    const after = await i.invoke('plugin:test|echo', {n: 2});
+    return {answers, warnings, after};
+  )");
+  EXPECT_EQ(result, json::parse(R"({"answers": 1, "warnings": [], "after": {"n": 2}})"))
+      << "the call is neither sent again nor moved to the message handler";
+}
+
 TEST_F(PageBridge, AFailedSchemeSwitchesThePageToTheMessageHandlerForGood) {
   start();
   const auto result = evaluate(R"(
