@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+
 #include "bridge/arguments.h"
 #include "tests/bridge/fakes.h"
 
@@ -81,6 +84,33 @@ TEST_F(ChannelsTest, MessagesCarryIndexesAndTheLastCopyEndsTheChannel) {
                                  "window.__VELTO_INTERNALS__.runCallback(9, { message: null, index: 2 })",
                                  "window.__VELTO_INTERNALS__.runCallback(9, { end: true, index: 3 })",
                              }));
+}
+
+TEST_F(ChannelsTest, CopiesSentFromSeveralThreadsGetDistinctIndexes) {
+  constexpr int threads = 4;
+  constexpr int per_thread = 200;
+  {
+    DataChannel channel(2, main, store);
+    std::vector<std::thread> senders;
+    for (int t = 0; t < threads; ++t) {
+      senders.emplace_back([copy = channel] {
+        for (int i = 0; i < per_thread; ++i) ASSERT_TRUE(copy.send(ChannelBody::json("0")));
+      });
+    }
+    for (auto& sender : senders) sender.join();
+  }
+  auto scripts = main->scripts();
+  ASSERT_EQ(scripts.size(), std::size_t{threads * per_thread + 1});
+  EXPECT_EQ(scripts.back(), fmt::format("window.__VELTO_INTERNALS__.runCallback(2, {{ end: true, index: {} }})",
+                                        threads * per_thread))
+      << "the end goes last, with the number of messages";
+  scripts.pop_back();
+  std::set<std::string> distinct(scripts.begin(), scripts.end());
+  EXPECT_EQ(distinct.size(), scripts.size());
+  for (int index = 0; index < threads * per_thread; ++index) {
+    EXPECT_TRUE(distinct.contains(
+        fmt::format("window.__VELTO_INTERNALS__.runCallback(2, {{ message: 0, index: {} }})", index)));
+  }
 }
 
 TEST_F(ChannelsTest, LargeMessagesAreStoredAndFetchedOnce) {
