@@ -12,26 +12,43 @@ Error argument_error(const CommandInvocation& call, std::string_view name, std::
   return Error{fmt::format("invalid args `{}` for command `{}`: {}", name, call.command, detail)};
 }
 
-Result<std::optional<json>> optional_argument(const CommandInvocation& call, std::string_view name) {
+namespace {
+
+// The member `name` of the JSON body: null when the body is not an object or has no such member;
+// a bytes body is an error for every argument.
+Result<const json*> find_member(const CommandInvocation& call, std::string_view name) {
   const auto* body = std::get_if<json>(&call.body);
   if (!body) {
     return std::unexpected(argument_error(
         call, name,
         fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload", call.command, name)));
   }
-  if (!body->is_object()) return std::optional<json>();
+  if (!body->is_object()) return nullptr;
   const auto found = body->find(name);
-  if (found == body->end() || found->is_null()) return std::optional<json>();
-  return std::optional<json>(*found);
+  return found == body->end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+Result<std::optional<json>> optional_argument(const CommandInvocation& call, std::string_view name) {
+  auto member = find_member(call, name);
+  if (!member) return std::unexpected(std::move(member).error());
+  if (!*member || (*member)->is_null()) return std::optional<json>();
+  return std::optional<json>(**member);
 }
 
 Result<json> required_argument(const CommandInvocation& call, std::string_view name) {
-  auto value = optional_argument(call, name);
-  if (!value) return std::unexpected(value.error());
-  if (!*value) {
+  if (name.empty()) {
+    return std::unexpected(
+        argument_error(call, name, fmt::format("command {} has an argument with no name with a non-optional value", call.command)));
+  }
+  auto member = find_member(call, name);
+  if (!member) return std::unexpected(std::move(member).error());
+  if (!*member) {
     return std::unexpected(argument_error(call, name, fmt::format("command {} missing required key {}", call.command, name)));
   }
-  return std::move(**value);
+  // A member that holds null is present: the argument's reader refuses it with its own message.
+  return **member;
 }
 
 std::string invalid_type(const json& value, std::string_view expected) {

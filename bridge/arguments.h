@@ -20,8 +20,9 @@ namespace quillora::bridge {
 // The argument error text for `name` of the call's command with `detail`.
 [[nodiscard]] Error argument_error(const CommandInvocation& call, std::string_view name, std::string_view detail);
 
-// A required argument: fails when the body is bytes, not an object, or lacks the member (a member
-// that holds null counts as present only for values that accept null, so it fails here too).
+// A required argument: fails when the body is bytes, not an object, or lacks the member, and for
+// an argument without a name. A member that holds null is present and is given as null, for the
+// argument's reader to accept or refuse.
 [[nodiscard]] Result<nlohmann::json> required_argument(const CommandInvocation& call, std::string_view name);
 
 // An optional argument: absent or null gives nothing.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/arguments.h"
 #include "bridge/message_handler.h"
 #include "bridge/scopes.h"
 #include "tests/bridge/fakes.h"
@@ -230,6 +231,12 @@ TEST_F(BridgeTest, EventCommandsDecodeTheirArguments) {
       {"plugin:event|emit", json{{"event", 3}}, "invalid args `event` for command `emit`: invalid type: integer `3`, expected a string"},
       {"plugin:event|unlisten", json{{"event", "e"}}, "invalid args `eventId` for command `unlisten`: command unlisten missing required key eventId"},
       {"plugin:event|emit_to", json{{"event", "e"}}, "invalid args `target` for command `emit_to`: command emit_to missing required key target"},
+      // A required member that holds null is present, and its reader refuses null.
+      {"plugin:event|emit", json{{"event", nullptr}}, "invalid args `event` for command `emit`: invalid type: null, expected a string"},
+      {"plugin:event|listen", json{{"event", "e"}, {"target", nullptr}, {"handler", 1}},
+       "invalid args `target` for command `listen`: invalid type: null, expected internally tagged enum EventTarget"},
+      {"plugin:event|unlisten", json{{"event", "e"}, {"eventId", nullptr}},
+       "invalid args `eventId` for command `unlisten`: invalid type: null, expected u32"},
   };
   for (const auto& c : cases) {
     auto r = request(c.key);
@@ -238,6 +245,39 @@ TEST_F(BridgeTest, EventCommandsDecodeTheirArguments) {
     ASSERT_TRUE(reply && reply->is_error()) << c.error;
     EXPECT_EQ(std::get<CommandReply::Error>(reply->value()).value, c.error);
   }
+}
+
+TEST(Arguments, AreReadByNameFromTheJsonBody) {
+  CommandInvocation call;
+  call.command = "cmd";
+  // The value read as JSON text ("default" for an absent optional one), or the error text.
+  const auto required = [&](std::string_view name) {
+    auto value = required_argument(call, name);
+    return value ? value->dump() : value.error().message;
+  };
+  const auto optional = [&](std::string_view name) {
+    auto value = optional_argument(call, name);
+    return !value ? value.error().message : *value ? (*value)->dump() : std::string("default");
+  };
+
+  call.body = json{{"a", "x"}, {"n", nullptr}};
+  EXPECT_EQ(required("a"), R"("x")");
+  EXPECT_EQ(required("n"), "null");
+  EXPECT_EQ(optional("a"), R"("x")");
+  EXPECT_EQ(optional("n"), "default");
+  EXPECT_EQ(optional("absent"), "default");
+  EXPECT_EQ(required("absent"), "invalid args `absent` for command `cmd`: command cmd missing required key absent");
+  EXPECT_EQ(required(""), "invalid args `` for command `cmd`: command cmd has an argument with no name with a non-optional value");
+
+  call.body = json::array({1});
+  EXPECT_EQ(optional("a"), "default");
+  EXPECT_EQ(required("a"), "invalid args `a` for command `cmd`: command cmd missing required key a");
+
+  call.body = Bytes{1, 2};
+  const std::string bytes_error =
+      "invalid args `a` for command `cmd`: command cmd expected a value for key a but the IPC call used a bytes payload";
+  EXPECT_EQ(required("a"), bytes_error);
+  EXPECT_EQ(optional("a"), bytes_error);
 }
 
 TEST_F(BridgeTest, EventCommandsRunOnTheAsyncRuntime) {
