@@ -49,7 +49,8 @@ std::optional<std::string> media_type_essence(std::string_view text) {
   if (slash == std::string_view::npos) return std::nullopt;
   const auto type = text.substr(0, slash);
   auto subtype = text.substr(slash + 1);
-  subtype = trim_http_whitespace(subtype.substr(0, subtype.find(';')));
+  subtype = subtype.substr(0, subtype.find(';'));
+  while (!subtype.empty() && is_http_whitespace(subtype.back())) subtype.remove_suffix(1);
   if (!is_token(type) || !is_token(subtype)) return std::nullopt;
   std::string essence;
   essence.reserve(type.size() + 1 + subtype.size());

@@ -19,21 +19,29 @@ namespace {
 constexpr const char* state_key = "quillora-page-bridge";
 constexpr const char* schemes_key = "quillora-page-bridge-schemes";
 
+// Calls with a wrong invoke key are never answered; their requests stay here, pending, until the
+// view goes. Only the view's state owns the list, on the main thread; a pending request holds a
+// weak reference, which any thread may drop.
+struct UnansweredRequests {
+  std::vector<WebKitURISchemeRequest*> requests;
+
+  UnansweredRequests() = default;
+  UnansweredRequests(const UnansweredRequests&) = delete;
+  UnansweredRequests& operator=(const UnansweredRequests&) = delete;
+  ~UnansweredRequests() {
+    for (auto* request : requests) g_object_unref(request);
+  }
+};
+
 // What the bridge keeps on each web view. Requests come from the untrusted web process: the view
 // is the one WebKit names for the request, never one the page claims.
 struct ViewState {
   bridge::Bridge* bridge;
   std::weak_ptr<bridge::WebViewPort> port;
-  // Calls with a wrong invoke key are never answered; their requests stay here, pending, until
-  // the view goes.
-  std::vector<WebKitURISchemeRequest*> unanswered;
+  std::shared_ptr<UnansweredRequests> unanswered;
   // The page's address as last parsed, for the callers of the message handler.
   std::string last_uri;
   std::optional<url::URL> last_address;
-
-  ~ViewState() {
-    for (auto* request : unanswered) g_object_unref(request);
-  }
 };
 
 ViewState* state_of(WebKitWebView* view) {
@@ -70,19 +78,18 @@ bridge::Bytes request_body(WebKitURISchemeRequest* request) {
   return body;
 }
 
-// Holds a scheme request until its answer: the responder's sink. Finishing and releasing the
-// request happen on the main thread whatever thread answers.
+// Holds a scheme request until its answer: the responder's sink. It may be answered or dropped on
+// any thread; finishing, keeping and releasing the request happen on the main thread, and the view
+// is reached only through the weak reference to its list of unanswered requests, never through a
+// pointer that another thread could see dangle.
 class PendingRequest {
  public:
-  PendingRequest(WebKitURISchemeRequest* request, WebKitWebView* view, bridge::Poster& poster)
-      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), poster_(&poster) {
-    g_set_weak_pointer(&view_, view);
-  }
+  PendingRequest(WebKitURISchemeRequest* request, const std::shared_ptr<UnansweredRequests>& unanswered,
+                 bridge::Poster& poster)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), unanswered_(unanswered), poster_(&poster) {}
   PendingRequest(PendingRequest&& other) noexcept
-      : request_(std::exchange(other.request_, nullptr)), poster_(other.poster_) {
-    g_set_weak_pointer(&view_, other.view_);
-    g_clear_weak_pointer(&other.view_);
-  }
+      : request_(std::exchange(other.request_, nullptr)), unanswered_(std::move(other.unanswered_)),
+        poster_(other.poster_) {}
   PendingRequest(const PendingRequest&) = delete;
   PendingRequest& operator=(const PendingRequest&) = delete;
   PendingRequest& operator=(PendingRequest&&) = delete;
@@ -90,16 +97,15 @@ class PendingRequest {
   ~PendingRequest() {
     if (!request_) return;
     // Dropped unanswered: keep the request pending with its view.
-    poster_->run_on_main([request = request_, view = view_] {
-      if (auto* state = state_of(view)) state->unanswered.push_back(request);
+    poster_->run_on_main([request = request_, unanswered = std::move(unanswered_)] {
+      if (auto list = unanswered.lock()) list->requests.push_back(request);
       else g_object_unref(request);
     });
-    g_clear_weak_pointer(&view_);
   }
 
   void operator()(bridge::CommandReply reply) {
     auto* request = std::exchange(request_, nullptr);
-    g_clear_weak_pointer(&view_);
+    unanswered_.reset();
     poster_->run_on_main([request, response = bridge::ipc_reply_response(std::move(reply))]() mutable {
       finish_with_response(request, std::move(response));
       g_object_unref(request);
@@ -108,7 +114,7 @@ class PendingRequest {
 
  private:
   WebKitURISchemeRequest* request_;
-  WebKitWebView* view_ = nullptr;
+  std::weak_ptr<UnansweredRequests> unanswered_;
   bridge::Poster* poster_;
 };
 
@@ -128,7 +134,7 @@ void ipc_scheme_cb(WebKitURISchemeRequest* request, gpointer) {
     return;
   }
   auto& bridge = *state->bridge;
-  bridge::Responder responder(PendingRequest(request, view, bridge.poster()));
+  bridge::Responder responder(PendingRequest(request, state->unanswered, bridge.poster()));
   bridge.handle_command_request(port, std::get<bridge::CommandRequest>(std::move(route)), std::move(responder));
 }
 
@@ -173,9 +179,10 @@ void message_received_cb(WebKitUserContentManager*, WebKitJavascriptResult* resu
       (void)port->evaluate_script(std::move(answer.script));
       return;
     }
+    // The reply is ours now: its bytes or text move into the channel.
     auto body = std::holds_alternative<bridge::Bytes>(reply.value())
-                    ? bridge::ChannelBody::bytes(std::get<bridge::Bytes>(reply.value()))
-                    : bridge::ChannelBody::json(std::get<bridge::CommandReply::Json>(reply.value()).text);
+                    ? bridge::ChannelBody::bytes(std::move(std::get<bridge::Bytes>(reply.value())))
+                    : bridge::ChannelBody::json(std::move(std::get<bridge::CommandReply::Json>(reply.value()).text));
     (void)bridge::reply_channel(bridge.channels(), port, message.request.callback, std::move(body));
   });
   bridge.handle_command_request(port, std::move(request), std::move(responder));
@@ -197,8 +204,8 @@ void register_schemes(WebKitWebContext* context) {
 
 void install_page_bridge(bridge::Bridge& bridge, WebKitWebView* view, const bridge::WebViewRef& port) {
   register_schemes(webkit_web_view_get_context(view));
-  g_object_set_data_full(G_OBJECT(view), state_key, new ViewState{&bridge, port, {}, {}, std::nullopt},
-                         [](gpointer state) { delete static_cast<ViewState*>(state); });
+  auto* state = new ViewState{&bridge, port, std::make_shared<UnansweredRequests>(), {}, std::nullopt};
+  g_object_set_data_full(G_OBJECT(view), state_key, state, [](gpointer data) { delete static_cast<ViewState*>(data); });
 
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   webkit_user_content_manager_register_script_message_handler(manager, "ipc");

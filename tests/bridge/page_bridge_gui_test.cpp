@@ -4,9 +4,11 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "bridge/channels.h"
 #include "bridge/window_events.h"
+#include "shell/bridge/install.h"
 #include "shell/bridge/theme_events.h"
 #include "shell/bridge/window_events.h"
 #include "tests/bridge/gui_fixture.h"
@@ -31,6 +33,18 @@ class EchoGroup final : public CommandGroup {
   }
 };
 
+// Keeps its calls unanswered until the test answers or drops them.
+class HoldGroup final : public CommandGroup {
+ public:
+  [[nodiscard]] std::string_view name() const override { return "hold"; }
+  [[nodiscard]] bool handle(CommandInvocation& call) override {
+    if (call.command != "wait") return false;
+    held.push_back(std::move(call.responder));
+    return true;
+  }
+  std::vector<Responder> held;
+};
+
 class PageBridge : public PageBridgeTest {
  protected:
   void start(const std::string& front_end = {}, int page_port = 0) {
@@ -46,6 +60,8 @@ class PageBridge : public PageBridgeTest {
     bridge->add_group(std::make_shared<EchoGroup>());
     ASSERT_TRUE(load(page_port == 3000 ? "http://localhost:3000/" : server.url("/")));
   }
+
+  std::vector<std::string> logged_;
 };
 
 TEST_F(PageBridge, ScriptsDefineTheBridgeObjectWithLockedMembers) {
@@ -173,6 +189,49 @@ TEST_F(PageBridge, AWrongInvokeKeyIsNeverAnsweredOnEitherRoad) {
   EXPECT_NE(written.find("\"test-invoke-key-0124\""), std::string::npos) << written;
   EXPECT_NE(written.find("received \"\""), std::string::npos) << written;
   EXPECT_EQ(written.find(key), std::string::npos) << written;
+}
+
+// Async commands answer, or drop their responder, on worker threads; the web view may close in
+// between. Neither may touch the closed view, and the other views go on being served.
+TEST_F(PageBridge, SchemeCallsOfAClosedWebViewAreAnsweredOrDroppedFromAnyThreadHarmlessly) {
+  start();
+  auto hold = std::make_shared<HoldGroup>();
+  bridge->add_group(hold);
+  context->authority.allowed_commands["plugin:hold|wait"] = context->authority.allowed_commands["plugin:test|echo"];
+
+  GtkWidget* other_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  auto* other = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(webkit_web_view_get_context(view_)));
+  gtk_container_add(GTK_CONTAINER(other_window), GTK_WIDGET(other));
+  gtk_widget_show_all(other_window);
+  auto other_port = std::make_shared<GuiWebView>(other, poster);
+  shell::install_page_bridge(*bridge, other, other_port);
+  ASSERT_TRUE(tests::load(other, server.url("/")));
+  (void)tests::evaluate(other, R"(
+    const i = window.__VELTO_INTERNALS__;
+    i.invoke('plugin:hold|wait', {});
+    i.invoke('plugin:hold|wait', {});
+  )");
+  ASSERT_TRUE(tests::spin_until([&] { return hold->held.size() == 2; }));
+
+  const auto criticals = g_log_set_handler(
+      "GLib-GObject", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+      +[](const gchar*, GLogLevelFlags, const gchar* message, gpointer data) {
+        static_cast<std::vector<std::string>*>(data)->emplace_back(message);
+      },
+      &logged_);
+  std::thread([&] { hold->held[0] = Responder(); }).join();
+  gpointer alive = other;
+  g_object_add_weak_pointer(G_OBJECT(other), &alive);
+  gtk_widget_destroy(other_window);
+  EXPECT_EQ(alive, nullptr) << "the closed web view is finalized before the dropped call reaches the main loop";
+  std::thread([&] { std::move(hold->held[1]).respond(CommandReply::json("1")); }).join();
+  tests::spin_for(200ms);
+  g_log_remove_handler("GLib-GObject", criticals);
+  if (alive) g_object_remove_weak_pointer(G_OBJECT(other), &alive);
+
+  EXPECT_EQ(logged_, std::vector<std::string>{});
+  EXPECT_EQ(evaluate("return await window.__VELTO_INTERNALS__.invoke('plugin:test|echo', {still: true});"),
+            json::parse(R"({"still": true})"));
 }
 
 TEST_F(PageBridge, ACallbackThatThrowsIsNoFailureOfTheScheme) {

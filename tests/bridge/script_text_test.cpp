@@ -73,6 +73,9 @@ TEST(Texts, MediaTypeEssence) {
       {"/json", std::nullopt},
       {"text/", std::nullopt},
       {"te xt/plain", std::nullopt},
+      {"text/ plain", std::nullopt},
+      {"text /plain", std::nullopt},
+      {"text/plain \t; charset=utf-8", "text/plain"},
       {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(media_type_essence(c.text), c.essence) << c.text;
