@@ -22,9 +22,17 @@ CommandKey split_command_key(std::string_view key) {
   return {rest.substr(0, bar), command.substr(0, command.find('|'))};
 }
 
-std::string invoke_key_mismatch_line(std::string_view received) {
-  return fmt::format("the __VELTO_INVOKE_KEY__ of a page call did not match this run's invoke key; received {}\n",
-                     to_json_text(std::string(received)));
+std::string invoke_key_mismatch_line(std::string_view received, std::string_view own_key) {
+  // A received text that holds this run's key (the key with something added) is given in pieces
+  // around it, so the key itself is still never written.
+  std::string shown;
+  for (std::size_t at; !own_key.empty() && (at = received.find(own_key)) != std::string_view::npos;
+       received.remove_prefix(at + own_key.size())) {
+    shown += to_json_text(std::string(received.substr(0, at)));
+    shown += " + (this run's key) + ";
+  }
+  shown += to_json_text(std::string(received));
+  return fmt::format("the __VELTO_INVOKE_KEY__ of a page call did not match this run's invoke key; received {}\n", shown);
 }
 
 Bridge::Bridge(std::string invoke_key, const context::ShellConfig& config, context::AccessAuthority& authority,
@@ -66,7 +74,7 @@ void Bridge::handle_command_request(const WebViewRef& web_view, CommandRequest r
 
   // 2. Only pages the shell prepared know this run's key. A stranger gets no answer at all.
   if (request.invoke_key != invoke_key_) {
-    const auto line = invoke_key_mismatch_line(request.invoke_key);
+    const auto line = invoke_key_mismatch_line(request.invoke_key, invoke_key_);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
     return;

@@ -34,8 +34,9 @@ struct CommandKey {
 [[nodiscard]] CommandKey split_command_key(std::string_view key);
 
 // The line written to standard error when a call's invoke key is wrong: it gives the received key
-// (as a JSON string, so it stays one line) and never this run's key.
-[[nodiscard]] std::string invoke_key_mismatch_line(std::string_view received);
+// (as a JSON string, so it stays one line) and never this run's key `own_key`, not even inside a
+// received text that holds it.
+[[nodiscard]] std::string invoke_key_mismatch_line(std::string_view received, std::string_view own_key);
 
 class Bridge {
  public:

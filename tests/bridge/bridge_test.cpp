@@ -145,7 +145,8 @@ TEST(CommandKey, SplitsGroupAndCommand) {
 }
 
 TEST_F(BridgeTest, WrongInvokeKeyGetsNoAnswerAndOneLineWithoutThisRunsKey) {
-  for (const std::string& key : {std::string("0123456789abcdefghiJ"), std::string(), std::string("two\nlines")}) {
+  for (const std::string& key : {std::string("0123456789abcdefghiJ"), std::string(), std::string("two\nlines"),
+                                 std::string(run_key) + "\n"}) {
     auto wrong = request("plugin:test|echo");
     wrong.invoke_key = key;
     ::testing::internal::CaptureStderr();
@@ -155,8 +156,27 @@ TEST_F(BridgeTest, WrongInvokeKeyGetsNoAnswerAndOneLineWithoutThisRunsKey) {
     EXPECT_EQ(std::ranges::count(written, '\n'), 1) << written;
     EXPECT_TRUE(written.ends_with('\n'));
     EXPECT_NE(written.find("__VELTO_INVOKE_KEY__"), std::string::npos);
-    EXPECT_NE(written.find(json(key).dump()), std::string::npos) << written;
+    if (!key.starts_with(run_key)) {
+      EXPECT_NE(written.find(json(key).dump()), std::string::npos) << written;
+    }
     EXPECT_EQ(written.find(run_key), std::string::npos) << written;
+  }
+}
+
+TEST(InvokeKeyMismatchLine, GivesAReceivedTextThatHoldsTheKeyInPiecesAroundIt) {
+  const std::string prefix = "the __VELTO_INVOKE_KEY__ of a page call did not match this run's invoke key; received ";
+  struct Case {
+    std::string received;
+    std::string shown;
+  } cases[] = {
+      {"0123456789abcdefghi", R"("0123456789abcdefghi")"},
+      {std::string(run_key) + " ", R"("" + (this run's key) + " ")"},
+      {"x" + std::string(run_key) + "y" + std::string(run_key), R"("x" + (this run's key) + "y" + (this run's key) + "")"},
+  };
+  for (const auto& c : cases) {
+    const auto line = invoke_key_mismatch_line(c.received, run_key);
+    EXPECT_EQ(line, prefix + c.shown + "\n");
+    EXPECT_EQ(line.find(run_key), std::string::npos) << line;
   }
 }
 

@@ -1,5 +1,6 @@
-// The built-in command groups as the running application dispatches to them: granted keys of a
-// group that does not exist, and granted commands that no group serves.
+// The built-in command groups as the running application dispatches to them, with the real grant
+// tables: granted keys of a group that does not exist, granted commands that no group serves, and
+// the calls that the permission check refuses before any group is asked.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,6 +74,26 @@ TEST(BuiltinGroups, GrantedKeysWithoutAGroupOrAHandlerAreAnsweredWithTheirName) 
     EXPECT_EQ(answer(c.key, local), c.answer) << c.key;
     EXPECT_EQ(answer(c.key, remote), c.answer) << c.key << " from " << remote;
   }
+}
+
+TEST(BuiltinGroups, KeysOutsideTheGrantsAreRefusedButTheChannelFetch) {
+  const std::string local = application().config().build.front_end_url.href();
+  const auto& staging_pattern = application().authority().allowed_commands.at("plugin:tray|new").at(2).caller.remote()->text();
+  const std::string staging = staging_pattern.substr(0, staging_pattern.size() - 1);
+  struct Case {
+    std::string key;
+    std::string address;
+    std::string answer;
+  } cases[] = {
+      {"plugin:window|set_title", local, "Command plugin:window|set_title not allowed by ACL"},
+      {"plugin:process|exit", local, "Command plugin:process|exit not allowed by ACL"},
+      {"plugin:window|close|extra", local, "Command plugin:window|close|extra not allowed by ACL"},
+      {"plugin:tray|set_title", "https://elsewhere.example/", "Command plugin:tray|set_title not allowed by ACL"},
+      {"own_command", local, "Command own_command not found"},
+      {"own_command", staging, "Command own_command not allowed by ACL"},
+      {"plugin:__VELTO_CHANNEL__|fetch", "https://elsewhere.example/", "missing channel id header"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(answer(c.key, c.address), c.answer) << c.key << " from " << c.address;
 }
 
 TEST(BuiltinGroups, AreAddedInTheirOrderWithoutATrayGroup) {
