@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shell/async_runtime.h"
+#include "shell/bridge/window_events.h"
 #include "shell/main_loop.h"
 #include "shell/window.h"
 #include "standards/base/diagnostics.h"
@@ -81,8 +82,22 @@ void Application::window_destroyed(const Window& window) {
     windows_.erase(found);
     last = windows_.empty();
   }
+  // Out of the list first, so that no event or channel message finds the web view any more; then
+  // its listeners and stored channel messages go, and the window's own "destroyed" reaches nobody
+  // of it.
+  if (const auto& web_view = gone->web_view()) bridge_->web_view_closed(web_view->label());
+  (void)bridge_->events().emit_to_window(*this, gone->label(), bridge::window_events::destroyed, "null");
   gone.reset();  // the window and its web view go outside the lock
   if (last) request_exit(std::nullopt);
+}
+
+void Application::watch_color_scheme() {
+  if (color_scheme_watch_) return;
+  color_scheme_watch_ = std::make_unique<ColorSchemeWatch>(*bridge_, *this, [this] {
+    std::vector<std::string> labels;
+    for (const auto& window : windows()) labels.push_back(window->label());
+    return labels;
+  });
 }
 
 std::vector<bridge::WebViewRef> Application::web_views() const {

@@ -18,6 +18,7 @@
 #include "bridge/init_scripts.h"
 #include "bridge/ports.h"
 #include "context/application_context.h"
+#include "shell/bridge/theme_events.h"
 #include "shell/gobject_ptr.h"
 #include "shell/plugin_store.h"
 #include "shell/resource_table.h"
@@ -71,8 +72,11 @@ class Application final : public bridge::WebViewDirectory {
   [[nodiscard]] std::shared_ptr<Window> find_window(std::string_view label) const;
   [[nodiscard]] std::vector<std::shared_ptr<Window>> windows() const;
   void add_window(std::shared_ptr<Window> window);
-  // The toolkit has destroyed `window`: forgets it; the last one gone ends the loop with 0.
+  // The toolkit has destroyed `window`: forgets it with its web view's listeners and stored
+  // channel messages, sends its "velto://destroyed"; the last one gone ends the loop with 0.
   void window_destroyed(const Window& window);
+  // From now on every window hears of changes of the desktop's colour scheme (main thread).
+  void watch_color_scheme();
 
   // Web views, from any thread.
   [[nodiscard]] std::vector<bridge::WebViewRef> web_views() const override;
@@ -106,6 +110,7 @@ class Application final : public bridge::WebViewDirectory {
   mutable std::mutex windows_mutex_;  // guards windows_ (the list is also read off the main thread)
   std::vector<std::shared_ptr<Window>> windows_;
   gobject_ptr<WebKitWebContext> web_context_;
+  std::unique_ptr<ColorSchemeWatch> color_scheme_watch_;
   GMainLoop* loop_ = nullptr;
   int exit_code_ = 0;
 };

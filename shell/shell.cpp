@@ -132,6 +132,7 @@ struct ShellRun {
       if (!settings.create) continue;
       if (auto window = create_window(app, settings); !window) return std::unexpected(window.error());
     }
+    app.watch_color_scheme();
     if (app.context().assets) app.context().assets->setup();
     if (auto hooked = setup_hook(app); !hooked)
       return fail("error encountered during setup hook: {}", hooked.error().message);

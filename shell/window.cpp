@@ -102,6 +102,10 @@ Result<std::shared_ptr<Window>> create_window(Application& app, const context::W
   connect_window_events(app.bridge(), app, gtk_window, settings.label);
   if (settings.drag_drop_enabled) connect_drag_events(app.bridge(), app, (*web_view)->widget(), settings.label);
   app.add_window(window);
+  // Pages already open hear of the new window and web view before its own page starts loading.
+  const auto created = bridge::label_payload(settings.label);
+  (void)app.bridge().events().emit_event(app, bridge::window_events::window_created, created);
+  (void)app.bridge().events().emit_event(app, bridge::window_events::webview_created, created);
   (*web_view)->load(*address);
   if (settings.visible) gtk_widget_show_all(widget.get());
   return window;
@@ -139,7 +143,15 @@ Result<void> post_window_request(Application& app, std::string label, WindowRequ
 
 void Window::web_view_close_cb(WebKitWebView*, Window* self) { self->handle_close_request(); }
 
-void Window::handle_close_request() { destroy(); }
+void Window::handle_close_request() {
+  // A page that listens for this window's close request keeps it open; listeners of every
+  // window or of every label hear of it but do not.
+  auto& events = app_.bridge().events();
+  const auto name = label();
+  const bool keep = events.has_page_listener(bridge::window_events::close_requested, name);
+  (void)bridge::emit_window_event(events, app_, name, bridge::window_events::close_requested, "null");
+  if (!keep) destroy();
+}
 
 void Window::destroy() {
   if (widget_) gtk_widget_destroy(widget_.get());
@@ -150,7 +162,6 @@ void Window::destroy_cb(GtkWidget*, Window* self) {
   if (self->web_view_) {
     g_signal_handlers_disconnect_by_data(self->web_view_->widget(), self);
     self->web_view_->forget_widget();
-    self->app_.bridge().web_view_closed(self->web_view_->label());
   }
   g_signal_handlers_disconnect_by_data(self->widget_.get(), self);
   self->widget_.reset();

@@ -10,18 +10,30 @@ std::string_view theme_for_color_scheme(std::uint32_t value) { return value == 1
 
 ColorSchemeWatch::ColorSchemeWatch(bridge::Bridge& bridge, const bridge::WebViewDirectory& directory,
                                    std::function<std::vector<std::string>()> window_labels)
-    : bridge_(bridge), directory_(directory), window_labels_(std::move(window_labels)) {
-  connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (!connection_) return;
-  subscription_ = g_dbus_connection_signal_subscribe(
-      connection_, "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Settings", "SettingChanged",
-      "/org/freedesktop/portal/desktop", "org.freedesktop.appearance", G_DBUS_SIGNAL_FLAGS_MATCH_ARG0_NAMESPACE,
-      &ColorSchemeWatch::setting_changed_cb, this, nullptr);
+    : bridge_(bridge), directory_(directory), window_labels_(std::move(window_labels)),
+      cancellable_(g_cancellable_new()) {
+  // The bus is reached in the background, so start-up never waits for it.
+  g_bus_get(G_BUS_TYPE_SESSION, cancellable_, &ColorSchemeWatch::bus_cb, this);
 }
 
 ColorSchemeWatch::~ColorSchemeWatch() {
+  g_cancellable_cancel(cancellable_);
+  g_object_unref(cancellable_);
   if (subscription_) g_dbus_connection_signal_unsubscribe(connection_, subscription_);
   if (connection_) g_object_unref(connection_);
+}
+
+bool ColorSchemeWatch::listening() const { return subscription_ != 0; }
+
+void ColorSchemeWatch::bus_cb(GObject*, GAsyncResult* result, gpointer data) {
+  GDBusConnection* connection = g_bus_get_finish(result, nullptr);
+  if (!connection) return;  // no session bus, or the watch is gone (cancelled): nothing to watch
+  auto* self = static_cast<ColorSchemeWatch*>(data);
+  self->connection_ = connection;
+  self->subscription_ = g_dbus_connection_signal_subscribe(
+      connection, "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Settings", "SettingChanged",
+      "/org/freedesktop/portal/desktop", "org.freedesktop.appearance", G_DBUS_SIGNAL_FLAGS_MATCH_ARG0_NAMESPACE,
+      &ColorSchemeWatch::setting_changed_cb, self, nullptr);
 }
 
 void ColorSchemeWatch::setting_changed_cb(GDBusConnection*, const char*, const char*, const char*, const char*,

@@ -10,6 +10,7 @@
 
 #include "bridge/bridge.h"
 #include "bridge/ports.h"
+#include "bridge/window_events.h"
 
 namespace quillora::shell {
 

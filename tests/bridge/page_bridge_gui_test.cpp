@@ -532,6 +532,7 @@ TEST_F(PageBridge, ColorSchemeChangesReachEveryWindowAsThemeChanged) {
   ASSERT_TRUE(owned);
   g_variant_unref(owned);
   shell::ColorSchemeWatch watch(*bridge, *port, [] { return std::vector<std::string>{"main"}; });
+  ASSERT_TRUE(tests::spin_until([&] { return watch.listening(); }, 5s)) << "the watch reaches the bus in the background";
   (void)evaluate(R"(
     const i = window.__VELTO_INTERNALS__;
     window.got = [];

@@ -7,6 +7,7 @@
 
 #include "context/application_context.h"
 #include "shell/application.h"
+#include "shell/groups/builtin_groups.h"
 #include "shell/main_loop.h"
 #include "shell/web_view.h"
 #include "shell/window.h"
@@ -161,6 +162,78 @@ TEST_F(ShellWindowTest, ClosingTheLastWindowForgetsItAndItsWebView) {
   EXPECT_EQ(window_->widget(), nullptr);
   EXPECT_EQ(port->evaluate_script("1").error().message, "the web view main is gone");
   EXPECT_EQ(app_->run_event_loop(), 0);     // the loop ends at once with no window left
+}
+
+// Pages listen through the built-in event group, as in the running program.
+class WindowEventsTest : public ShellWindowTest {
+ protected:
+  void SetUp() override {
+    ShellWindowTest::SetUp();
+    for (auto& group : shell::builtin_groups(app_->bridge())) ASSERT_TRUE(app_->add_plugin(std::move(group)));
+    ASSERT_EQ(tests::evaluate(view(), R"(
+      const i = window.__VELTO_INTERNALS__;
+      window.heard = [];
+      window.listen = (event, target) => i.invoke('plugin:event|listen',
+          {event, target, handler: i.transformCallback((e) => window.heard.push([e.event, e.payload]))});
+      return true;
+    )"), true);
+  }
+  nlohmann::json heard() { return tests::evaluate(view(), "return window.heard"); }
+  nlohmann::json listen(const std::string& event, const std::string& target) {
+    return tests::evaluate(view(), "return await window.listen('" + event + "', " + target + ")");
+  }
+};
+
+TEST_F(WindowEventsTest, APageListeningForItsWindowsCloseRequestKeepsTheWindowOpen) {
+  // Listeners of every window or every label hear of the request but do not keep the window.
+  ASSERT_TRUE(listen("velto://close-requested", "{kind: 'Any'}").is_number());
+  ASSERT_TRUE(listen("velto://close-requested", "{kind: 'AnyLabel', label: 'main'}").is_number());
+  const auto keeping = listen("velto://close-requested", "{kind: 'Window', label: 'main'}");
+  ASSERT_TRUE(keeping.is_number());
+
+  gtk_window_close(window_->widget());  // as the window manager's close button does
+  ASSERT_TRUE(tests::spin_until([&] { return heard().size() == 2; }, 10s)) << heard();
+  EXPECT_EQ(heard(), nlohmann::json::parse(R"([["velto://close-requested", null], ["velto://close-requested", null]])"))
+      << "the window rule: Any and Window listeners, not AnyLabel";
+  tests::spin_for(200ms);
+  EXPECT_NE(window_->widget(), nullptr);
+  EXPECT_EQ(app_->windows().size(), 1u);
+
+  // Without its page handler the listener still keeps the window; once unlistened it no longer does.
+  (void)tests::evaluate(view(), "window.__VELTO_EVENT_PLUGIN_INTERNALS__.unregisterListener('velto://close-requested', " +
+                                    keeping.dump() + "); return true");
+  gtk_window_close(window_->widget());
+  ASSERT_TRUE(tests::spin_until([&] { return heard().size() == 4; }, 10s)) << heard();
+  tests::spin_for(200ms);
+  EXPECT_EQ(app_->windows().size(), 1u);
+  ASSERT_EQ(tests::evaluate(view(), "return await window.__VELTO_INTERNALS__.invoke('plugin:event|unlisten', "
+                                    "{event: 'velto://close-requested', eventId: " + keeping.dump() + "})"),
+            nullptr);
+  gtk_window_close(window_->widget());
+  EXPECT_TRUE(tests::spin_until([&] { return app_->windows().empty(); }, 10s));
+  EXPECT_EQ(window_->widget(), nullptr);
+}
+
+TEST_F(WindowEventsTest, OpenPagesHearOfNewWindowsAndOfDestroyedOnes) {
+  ASSERT_TRUE(listen("velto://window-created", "{kind: 'Any'}").is_number());
+  ASSERT_TRUE(listen("velto://webview-created", "{kind: 'Any'}").is_number());
+  ASSERT_TRUE(listen("velto://destroyed", "{kind: 'Window', label: 'second'}").is_number());
+  ASSERT_TRUE(listen("velto://destroyed", "{kind: 'Window', label: 'main'}").is_number());
+
+  auto settings = app_->config().app.windows.front();
+  settings.label = "second";
+  settings.visible = false;
+  auto second = shell::create_window(*app_, settings);
+  ASSERT_TRUE(second) << second.error().message;
+  ASSERT_TRUE(tests::spin_until([&] { return heard().size() == 2; }, 10s)) << heard();
+  EXPECT_EQ(heard(), nlohmann::json::parse(R"([["velto://window-created", {"label": "second"}],
+                                               ["velto://webview-created", {"label": "second"}]])"));
+
+  (*second)->destroy();
+  ASSERT_TRUE(tests::spin_until([&] { return heard().size() == 3; }, 10s)) << heard();
+  EXPECT_EQ(heard()[2], nlohmann::json::parse(R"(["velto://destroyed", null])"));
+  EXPECT_EQ(app_->find_web_view("second"), nullptr);
+  EXPECT_EQ(app_->windows().size(), 1u);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@ namespace tests {
 
 HttpServer::HttpServer() : server_(std::make_unique<httplib::Server>()) {
   // One request per connection: a kept-alive connection would hold stop() for its whole timeout.
+  // A connection opened ahead of need gets a short wait for its request, for the same reason.
   server_->set_keep_alive_max_count(1);
+  server_->set_keep_alive_timeout(1);
 }
 
 HttpServer::~HttpServer() { stop(); }
