@@ -95,7 +95,6 @@ Result<std::shared_ptr<Window>> create_window(Application& app, const context::W
   gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET((*web_view)->widget()));
 
   g_signal_connect(gtk_window, "delete-event", G_CALLBACK(&Window::delete_event_cb), window.get());
-  // The web view asks to be closed when an automation session ends: the window closes with it.
   g_signal_connect((*web_view)->widget(), "close", G_CALLBACK(&Window::web_view_close_cb), window.get());
   g_signal_connect(gtk_window, "destroy", G_CALLBACK(&Window::destroy_cb), window.get());
   // The page hears of moves, resizes, focus and, when dropping is on, of files dragged in.
@@ -141,7 +140,9 @@ Result<void> post_window_request(Application& app, std::string label, WindowRequ
   });
 }
 
-void Window::web_view_close_cb(WebKitWebView*, Window* self) { self->handle_close_request(); }
+// The web view itself asks to be closed (its automation session ended): the window goes with it,
+// whoever listens for close requests.
+void Window::web_view_close_cb(WebKitWebView*, Window* self) { self->destroy(); }
 
 void Window::handle_close_request() {
   // A page that listens for this window's close request keeps it open; listeners of every

@@ -28,7 +28,8 @@ class Window final : public std::enable_shared_from_this<Window> {
   [[nodiscard]] const std::shared_ptr<WebView>& web_view() const { return web_view_; }
   [[nodiscard]] ResourceTable& resources() { return resources_; }
 
-  // Asks for the window to close: destroys it (main thread only).
+  // Asks for the window to close (main thread only): sends "velto://close-requested", then
+  // destroys the window unless a page listens for that event of this window.
   void handle_close_request();
   // Lets go of the native window; the toolkit destroys it and reports it destroyed.
   void destroy();
