@@ -129,12 +129,12 @@ IpcResponse ipc_text_response(int status, std::string_view text) {
 
 IpcResponse ipc_reply_response(CommandReply reply) {
   const auto answer = [](const char* outcome, const char* content_type, Bytes body) {
-    return IpcResponse{.status = 200,
-                       .headers = {{"Velto-Response", outcome},
-                                   {"Content-Type", content_type},
-                                   {"Access-Control-Allow-Origin", "*"},
-                                   {"Access-Control-Expose-Headers", "Velto-Response"}},
-                       .body = std::move(body)};
+    IpcResponse response{.status = 200, .headers = {}, .body = std::move(body)};
+    response.headers.reserve(4);
+    response.headers.emplace_back("Velto-Response", outcome);
+    response.headers.emplace_back("Content-Type", content_type);
+    add_cors_headers(response);
+    return response;
   };
   auto& value = reply.value();
   if (auto* json = std::get_if<CommandReply::Json>(&value)) return answer("ok", "application/json", to_bytes(json->text));

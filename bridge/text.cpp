@@ -4,7 +4,6 @@
 #include <charconv>
 #include <limits>
 
-
 #include "standards/url/url.h"
 
 namespace quillora::bridge {
