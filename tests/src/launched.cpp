@@ -7,31 +7,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <thread>
-
-extern char** environ;
 
 namespace tests {
 
 Launched::Launched(const std::vector<std::string>& argv, const EnvironmentChanges& env) {
-  std::map<std::string, std::string> environment;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string text = *entry;
-    if (const auto equals = text.find('='); equals != std::string::npos)
-      environment[text.substr(0, equals)] = text.substr(equals + 1);
-  }
-  for (const auto& [name, value] : env) {
-    if (value) environment[name] = *value;
-    else environment.erase(name);
-  }
-  std::vector<std::string> texts;
-  for (const auto& [name, value] : environment) texts.push_back(name + "=" + value);
-  std::vector<char*> envp, args;
-  for (auto& text : texts) envp.push_back(text.data());
-  envp.push_back(nullptr);
-  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
+  const ExecArrays exec(argv, env);
 
   int err_pipe[2];
   if (pipe2(err_pipe, O_CLOEXEC) != 0) return;
@@ -43,7 +24,7 @@ Launched::Launched(const std::vector<std::string>& argv, const EnvironmentChange
     dup2(null, STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
     setpgid(0, 0);
-    execve(args[0], args.data(), envp.data());
+    execve(exec.program(), exec.argv(), exec.envp());
     _exit(127);
   }
   close(err_pipe[1]);

@@ -11,25 +11,27 @@ extern char** environ;
 
 namespace tests {
 
-ChildOutput run_child(const std::vector<std::string>& argv, const EnvironmentChanges& env,
-                      std::chrono::milliseconds timeout) {
+ExecArrays::ExecArrays(const std::vector<std::string>& argv, const EnvironmentChanges& env) : arg_texts_(argv) {
   std::map<std::string, std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
     const std::string text = *entry;
-    const auto equals = text.find('=');
-    if (equals != std::string::npos) environment[text.substr(0, equals)] = text.substr(equals + 1);
+    if (const auto equals = text.find('='); equals != std::string::npos)
+      environment[text.substr(0, equals)] = text.substr(equals + 1);
   }
   for (const auto& [name, value] : env) {
     if (value) environment[name] = *value;
     else environment.erase(name);
   }
-  std::vector<std::string> env_texts;
-  for (const auto& [name, value] : environment) env_texts.push_back(name + "=" + value);
-  std::vector<char*> envp, args;
-  for (auto& text : env_texts) envp.push_back(text.data());
-  envp.push_back(nullptr);
-  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
+  for (const auto& [name, value] : environment) env_texts_.push_back(name + "=" + value);
+  for (auto& text : arg_texts_) args_.push_back(text.data());
+  args_.push_back(nullptr);
+  for (auto& text : env_texts_) envp_.push_back(text.data());
+  envp_.push_back(nullptr);
+}
+
+ChildOutput run_child(const std::vector<std::string>& argv, const EnvironmentChanges& env,
+                      std::chrono::milliseconds timeout) {
+  const ExecArrays exec(argv, env);
 
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
@@ -42,7 +44,7 @@ ChildOutput run_child(const std::vector<std::string>& argv, const EnvironmentCha
     close(out_pipe[1]);
     close(err_pipe[1]);
     setpgid(0, 0);  // its own group, so the time limit ends its helpers too
-    execve(args[0], args.data(), envp.data());
+    execve(exec.program(), exec.argv(), exec.envp());
     _exit(127);
   }
   close(out_pipe[1]);

@@ -22,6 +22,25 @@ struct ChildOutput {
 // Environment changes: a value sets the variable, nullopt removes it.
 using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 
+// The arrays an exec call takes: `argv` (argv[0] is the program path) and the current environment
+// changed by `env`, each ending with a null pointer. Made before fork, so the child only reads them.
+class ExecArrays {
+ public:
+  ExecArrays(const std::vector<std::string>& argv, const EnvironmentChanges& env);
+  ExecArrays(const ExecArrays&) = delete;
+  ExecArrays& operator=(const ExecArrays&) = delete;
+
+  [[nodiscard]] const char* program() const { return args_[0]; }
+  [[nodiscard]] char* const* argv() const { return args_.data(); }
+  [[nodiscard]] char* const* envp() const { return envp_.data(); }
+
+ private:
+  std::vector<std::string> arg_texts_;
+  std::vector<std::string> env_texts_;
+  std::vector<char*> args_;
+  std::vector<char*> envp_;
+};
+
 // Runs `argv` (argv[0] is the program path) with the current environment changed by `env`,
 // waits at most `timeout` and kills the child when it passes.
 ChildOutput run_child(const std::vector<std::string>& argv, const EnvironmentChanges& env = {},
