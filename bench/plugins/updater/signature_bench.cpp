@@ -16,8 +16,8 @@
 
 namespace {
 
-using quillora::updater::RequireSignedVersion;
-using quillora::updater::verify_update_signature;
+using quillora::plugins::updater::RequireSignedVersion;
+using quillora::plugins::updater::verify_update_signature;
 
 constexpr std::size_t package_size = std::size_t{256} << 20;
 

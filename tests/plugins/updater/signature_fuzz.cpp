@@ -55,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string signature(separator == std::string_view::npos ? std::string_view() : input.substr(separator + 1));
   if (flags & 1) key = base64::encode(key);
   if (flags & 2) signature = base64::encode(signature);
-  const auto require = flags & 4 ? quillora::updater::RequireSignedVersion::yes : quillora::updater::RequireSignedVersion::no;
+  const auto require = flags & 4 ? quillora::plugins::updater::RequireSignedVersion::yes : quillora::plugins::updater::RequireSignedVersion::no;
 
   static constexpr std::string_view package = "the package";
-  const auto result = quillora::updater::verify_update_signature(
+  const auto result = quillora::plugins::updater::verify_update_signature(
       {reinterpret_cast<const std::uint8_t*>(package.data()), package.size()}, key, signature, "1.2.0", require);
   if (!result && !is_known_text(result.error().message, key, signature)) {
     fmt::print(stderr, "unexpected rejection: {}\n", result.error().message);

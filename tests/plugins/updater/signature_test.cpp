@@ -12,8 +12,8 @@
 
 namespace {
 
-using quillora::updater::RequireSignedVersion;
-using quillora::updater::verify_update_signature;
+using quillora::plugins::updater::RequireSignedVersion;
+using quillora::plugins::updater::verify_update_signature;
 using tests::as_bytes;
 using tests::MinisignMode;
 
@@ -42,7 +42,7 @@ std::string not_decodable(std::string_view base64_text) {
 }
 
 // "" for success, else the error text.
-std::string outcome(const quillora::Result<void>& result) { return result ? "" : result.error().message; }
+std::string outcome(const quillora::plugins::updater::UpdateResult<void>& result) { return result ? "" : result.error().message; }
 
 std::string check(std::string_view key_file, std::string_view signature_file, std::string_view package,
                   std::string_view offered = "1.2.0", RequireSignedVersion require = RequireSignedVersion::no) {

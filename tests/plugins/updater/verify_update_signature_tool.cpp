@@ -76,7 +76,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using quillora::updater::RequireSignedVersion;
+  using quillora::plugins::updater::RequireSignedVersion;
   if (argc != 5 && argc != 6) return usage();
   auto require = RequireSignedVersion::no;
   if (argc == 6) {
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   }
 
   const auto verified =
-      quillora::updater::verify_update_signature(package.bytes(), *public_key, *signature, argv[4], require);
+      quillora::plugins::updater::verify_update_signature(package.bytes(), *public_key, *signature, argv[4], require);
   std::cout << (verified ? std::string("ok") : verified.error().message) << "\n";
   return verified ? 0 : 1;
 }
