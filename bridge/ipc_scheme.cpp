@@ -1,5 +1,6 @@
 #include "bridge/ipc_scheme.h"
 
+#include "bridge/json_reader.h"
 #include "bridge/text.h"
 
 namespace quillora::bridge {
@@ -89,11 +90,9 @@ Result<CommandRequest> parse_ipc_request(std::string_view path, Headers headers,
     if (body.empty() || (body.size() == 2 && body[0] == '{' && body[1] == '}')) {
       request.body = nlohmann::json::object();
     } else {
-      try {
-        request.body = nlohmann::json::parse(body.begin(), body.end());
-      } catch (const nlohmann::json::exception& e) {
-        return fail("{}", e.what());
-      }
+      auto value = read_json(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+      if (!value) return std::unexpected(std::move(value).error());
+      request.body = std::move(*value);
     }
   } else {
     return fail("content type {} is not implemented", content_type);

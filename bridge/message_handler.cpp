@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "bridge/arguments.h"
+#include "bridge/json_reader.h"
 #include "bridge/script_text.h"
 #include "bridge/text.h"
 
@@ -195,9 +196,9 @@ class QuickReader {
       ++position_;
     }
     if (depth != 0 || position_ == start) return false;
-    auto value = json::parse(text_.substr(start, position_ - start), nullptr, false);
-    if (value.is_discarded()) return false;
-    out = std::move(value);
+    auto value = read_json(text_.substr(start, position_ - start));
+    if (!value) return false;
+    out = std::move(*value);
     return true;
   }
 
@@ -212,12 +213,10 @@ Result<IpcMessage> parse_ipc_message(std::string_view text, url::URL caller) {
     quick->request.url = std::move(caller);
     return std::move(*quick);
   }
-  json message;
-  try {
-    message = json::parse(text);
-  } catch (const json::exception& e) {
-    return fail("{}", e.what());
-  }
+  // The message object is one level above its payload, which may be as deep as any body.
+  auto parsed = read_json(text, 1);
+  if (!parsed) return std::unexpected(std::move(parsed).error());
+  auto& message = *parsed;
   if (!message.is_object()) return fail("invalid type: expected a message object");
 
   IpcMessage out;
