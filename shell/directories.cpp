@@ -17,16 +17,31 @@ std::filesystem::path base_directory(const char* variable, std::filesystem::path
   return home_directory() / fallback_below_home;
 }
 
-}  // namespace
-
-std::filesystem::path home_directory() {
-  if (const char* home = std::getenv("HOME")) return home;
+std::filesystem::path user_database_home() {
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* found = nullptr;
-  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      std::filesystem::path(found->pw_dir).is_absolute())
     return found->pw_dir;
   return "/";
+}
+
+// GLib, and every library that asks it (WebKit, dconf, the accessibility bridge), takes "HOME" as
+// it stands, even empty or relative, and would put its files below the working directory. So the
+// process's "HOME" is settled before `main`, while no other thread can read the environment, and
+// every part of the program then agrees on one home directory.
+const bool home_settled = [] {
+  const char* home = std::getenv("HOME");
+  if (home && !std::filesystem::path(home).is_absolute()) setenv("HOME", user_database_home().c_str(), 1);
+  return true;
+}();
+
+}  // namespace
+
+std::filesystem::path home_directory() {
+  if (const char* home = std::getenv("HOME"); home && std::filesystem::path(home).is_absolute()) return home;
+  return user_database_home();
 }
 
 Result<void> create_private_directories(const std::filesystem::path& directory) {

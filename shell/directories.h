@@ -1,5 +1,5 @@
 // The application directories, derived from the identifier and the XDG base-directory
-// variables (which count only when they hold an absolute path).
+// variables and "HOME" (each of which counts only when it holds an absolute path).
 //
 //   auto data = shell::local_data_directory(config.application_id);  // ~/.local/share/<id>
 #pragma once
@@ -23,7 +23,9 @@ namespace quillora::shell {
 // standard asks of the directories it creates; existing ones are left as they are.
 [[nodiscard]] Result<void> create_private_directories(const std::filesystem::path& directory);
 
-// "HOME", else the user database's home directory of the effective user.
+// "HOME" when it holds an absolute path, else the user database's home directory of the
+// effective user. A process whose "HOME" is empty or relative has it replaced by that directory
+// as it starts, so the toolkit and the web view's libraries use the same one.
 [[nodiscard]] std::filesystem::path home_directory();
 
 }  // namespace quillora::shell

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -411,6 +413,20 @@ TEST(Directories, FollowTheXdgVariablesOnlyWhenTheyAreAbsolute) {
     EXPECT_EQ(shell::data_directory("com.quillora.app"), "/home/ada/.local/share/com.quillora.app");
   });
   with_environment({{"HOME", std::nullopt}}, [] { EXPECT_FALSE(shell::home_directory().empty()); });
+}
+
+// An empty or relative HOME would put the web view's data below the working directory.
+TEST(Directories, HomeCountsOnlyWhenItIsAnAbsolutePath) {
+  const passwd* user = getpwuid(geteuid());
+  ASSERT_NE(user, nullptr);
+  const std::filesystem::path user_home = user->pw_dir;
+  for (const char* home : {"", "rel/home", "./home"}) {
+    with_environment({{"HOME", home}, {"XDG_DATA_HOME", std::nullopt}, {"XDG_CACHE_HOME", std::nullopt}}, [&] {
+      EXPECT_EQ(shell::home_directory(), user_home) << home;
+      EXPECT_EQ(shell::local_data_directory("com.quillora.app"), user_home / ".local/share/com.quillora.app") << home;
+      EXPECT_EQ(shell::cache_directory("com.quillora.app"), user_home / ".cache/com.quillora.app") << home;
+    });
+  }
 }
 
 }  // namespace
