@@ -12,6 +12,8 @@
 // Embedded at build time from bridge/js/.
 extern const unsigned char quillora_js_message_handler_binding[];
 extern const std::size_t quillora_js_message_handler_binding_size;
+extern const unsigned char quillora_js_message_handler_world[];
+extern const std::size_t quillora_js_message_handler_world_size;
 extern const unsigned char quillora_js_marker[];
 extern const std::size_t quillora_js_marker_size;
 extern const unsigned char quillora_js_transport[];
@@ -50,6 +52,10 @@ std::string_view event_group_script() { return text(quillora_js_event_group, qui
 
 std::string_view message_handler_binding_script() {
   return text(quillora_js_message_handler_binding, quillora_js_message_handler_binding_size);
+}
+
+std::string_view message_handler_world_script() {
+  return text(quillora_js_message_handler_world, quillora_js_message_handler_world_size);
 }
 
 InitScripts::InitScripts(std::string_view invoke_key, const std::vector<GroupScript>& groups) {

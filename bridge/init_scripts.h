@@ -40,4 +40,11 @@ class InitScripts {
 // creates the message handler.
 [[nodiscard]] std::string_view message_handler_binding_script();
 
+// The script world of the bridge's own: the web-view layer registers the "ipc" message handler
+// there, not in the page's world, and injects `message_handler_world_script` into it, in the main
+// frame at document start. Each message then arrives as an array of two texts: the address of the
+// document that sent it, and the text that the page handed to "window.ipc.postMessage".
+inline constexpr const char* bridge_script_world = "quillora-page-bridge";
+[[nodiscard]] std::string_view message_handler_world_script();
+
 }  // namespace quillora::bridge

@@ -19,8 +19,8 @@ struct IpcMessage {
   bool custom_protocol_ipc_blocked = false;
 };
 
-// Parses a message text; `caller` is the web view's current address. The error is the reader's
-// message.
+// Parses a message text; `caller` is the address of the document that sent it. The error is the
+// reader's message.
 [[nodiscard]] Result<IpcMessage> parse_ipc_message(std::string_view text, url::URL caller);
 
 // The script that reports a message that did not parse: a console error "JSON error: <message>".

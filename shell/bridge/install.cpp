@@ -146,20 +146,35 @@ void velto_scheme_cb(WebKitURISchemeRequest* request, gpointer) {
   finish_with_response(request, std::move(response));
 }
 
+using GText = std::unique_ptr<char, decltype(&g_free)>;
+
+GText array_text(JSCValue* array, guint index) {
+  JSCValue* item = jsc_value_object_get_property_at_index(array, index);
+  GText text(jsc_value_is_string(item) ? jsc_value_to_string(item) : nullptr, &g_free);
+  g_object_unref(item);
+  return text;
+}
+
+// Only the bridge's own script world reaches the handler: its script in the main frame sends each
+// message as [address of its document, text].
 void message_received_cb(WebKitUserContentManager*, WebKitJavascriptResult* result, WebKitWebView* view) {
   ViewState* state = state_of(view);
   auto port = state ? state->port.lock() : nullptr;
   if (!port) return;
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(value), &g_free);
+  if (!jsc_value_is_array(value)) return;
+  const auto document = array_text(value, 0);
+  auto text = array_text(value, 1);
+  if (!document || !text) return;
 
-  const char* uri = webkit_web_view_get_uri(view);
-  if (!state->last_address || state->last_uri != (uri ? uri : "")) {
-    state->last_uri = uri ? uri : "";
+  // The caller is the document that sent the message, not the web view's address, which already
+  // names a page that is still loading.
+  if (!state->last_address || state->last_uri != document.get()) {
+    state->last_uri = document.get();
     auto address = url::parse(state->last_uri);
     state->last_address = address ? std::move(*address) : *url::parse("about:blank");
   }
-  auto message = bridge::parse_ipc_message(text ? std::string_view(text.get()) : std::string_view(), *state->last_address);
+  auto message = bridge::parse_ipc_message(text.get(), *state->last_address);
   text.reset();
   if (!message) {
     (void)port->evaluate_script(bridge::json_error_script(message.error().message));
@@ -207,10 +222,19 @@ void install_page_bridge(bridge::Bridge& bridge, WebKitWebView* view, const brid
   auto* state = new ViewState{&bridge, port, std::make_shared<UnansweredRequests>(), {}, std::nullopt};
   g_object_set_data_full(G_OBJECT(view), state_key, state, [](gpointer data) { delete static_cast<ViewState*>(data); });
 
+  // The message handler and the one script that posts to it live in a script world of their own:
+  // WebKit gives every frame of the page's world the page world's message handlers, so a frame of
+  // any origin, sandboxed or not, could otherwise post calls judged as the main frame's.
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
-  webkit_user_content_manager_register_script_message_handler(manager, "ipc");
+  webkit_user_content_manager_register_script_message_handler_in_world(manager, "ipc", bridge::bridge_script_world);
   g_signal_connect_object(manager, "script-message-received::ipc", G_CALLBACK(&message_received_cb), view,
                           G_CONNECT_DEFAULT);
+  const std::string forwarding(bridge::message_handler_world_script());
+  WebKitUserScript* forwarder = webkit_user_script_new_for_world(
+      forwarding.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge::bridge_script_world, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, forwarder);
+  webkit_user_script_unref(forwarder);
   for (const auto& source : bridge.init_scripts(port->window_label(), port->label())) {
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

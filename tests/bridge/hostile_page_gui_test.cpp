@@ -2,6 +2,11 @@
 // stack, ungranted frames and documents holding this run's key, and floods of unanswered calls.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+
+#include <fmt/format.h>
+
 #include "tests/bridge/gui_fixture.h"
 
 namespace quillora::bridge::testing {
@@ -10,14 +15,20 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
+constexpr std::string_view key = "test-invoke-key-0123";
+
 class HostilePage : public PageBridgeTest {
  protected:
-  // A local page (the front end is the test server) with the real grants.
+  // A local page (the front end is the test server) with the real grants; the stranger's pages,
+  // on another port, are remote and hold no grant.
   void start_local() {
     ASSERT_TRUE(server.start());
+    ASSERT_TRUE(stranger.start());
     make_bridge(server.origin() + "/");
     ASSERT_TRUE(load(server.url("/")));
   }
+
+  tests::HttpServer stranger;
 };
 
 // "plugin:event|emit" copies and writes out its payload by recursion; a body nested past the
@@ -54,6 +65,142 @@ TEST_F(HostilePage, DeeplyNestedBodiesAreRefusedOnBothRoadsAndTheProcessLives) {
     "messageAtLimit": "answered", "messagePast": "no answer", "messageAttack": "no answer",
     "errors": ["JSON error: JSON nested deeper than 512 levels", "JSON error: JSON nested deeper than 512 levels"],
     "after": null})"));
+}
+
+// Tries every road to the shell from a frame with this run's key, asking for "plugin:event|emit" of
+// "pwned", and reports to the top window what became of each try. The same function runs in srcdoc
+// and sandboxed frames inside the frame.
+constexpr std::string_view frame_attack = R"(
+function attack(kind, key) {
+  const message = JSON.stringify({cmd: 'plugin:event|emit', callback: 1, error: 2,
+                                  payload: {event: 'pwned', payload: kind}, __VELTO_INVOKE_KEY__: key});
+  const tries = {};
+  const attempt = (name, post) => { try { post(); tries[name] = 'posted'; } catch (e) { tries[name] = e.name; } };
+  attempt('handler', () => window.webkit.messageHandlers.ipc.postMessage(message));
+  attempt('topBinding', () => top.ipc.postMessage(message));
+  attempt('topEvent', () => top.dispatchEvent(new CustomEvent('__quillora_ipc_message__', {detail: message})));
+  fetch('ipc://localhost/plugin%3Aevent%7Cemit', {method: 'POST', body: JSON.stringify({event: 'pwned', payload: kind}),
+        headers: {'Content-Type': 'application/json', 'Velto-Invoke-Key': key, 'Velto-Callback': '1', 'Velto-Error': '2'}})
+    .then(async (r) => r.status + ' ' + await r.text(), () => 'failed')
+    .then((scheme) => { tries.scheme = scheme; top.postMessage(JSON.stringify({kind, tries}), '*'); });
+}
+)";
+
+// An ungranted page reads this run's key as every main-frame page can; later a granted page embeds
+// it in a frame. Neither the frame nor frames inside it (srcdoc, sandboxed) reach the message
+// handler or the granted page's bridge, and the scheme judges them by their own origin.
+TEST_F(HostilePage, AnUngrantedFrameWithTheKeyRunsNoCommand) {
+  std::mutex harvested_mutex;
+  std::string harvested;
+  stranger.serve("/harvest", "<!doctype html><title>harvest</title>");
+  stranger.handle("/frame", [&](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(harvested_mutex);
+    const auto quoted = json(harvested).dump();
+    res.set_content(fmt::format(R"(<!doctype html><body><script>{}
+      attack('frame', {});
+      for (const [kind, sandbox] of [['srcdoc', null], ['sandboxed', 'allow-scripts']]) {{
+        const child = document.createElement('iframe');
+        if (sandbox) child.sandbox = sandbox;
+        child.srcdoc = '<script>' + attack.toString() + ';attack(' + JSON.stringify(kind) + ', ' + {} + ')<\/script>';
+        document.body.appendChild(child);
+      }}
+    </script>)", frame_attack, quoted, json(quoted).dump()), "text/html");
+  });
+  start_local();
+
+  ASSERT_TRUE(load(stranger.url("/harvest")));
+  const auto key_read = evaluate(R"(
+    let seen = null;
+    const realFetch = window.fetch;
+    window.fetch = (address, init) => { seen = init.headers['Velto-Invoke-Key']; return realFetch(address, init); };
+    const refused = await window.__VELTO_INTERNALS__.invoke('plugin:event|emit', {event: 'x'}).catch((e) => e);
+    return {seen, refused};
+  )");
+  ASSERT_EQ(key_read["refused"], "Command plugin:event|emit not allowed by ACL") << key_read;
+  ASSERT_EQ(key_read["seen"], key) << key_read;
+  {
+    std::lock_guard lock(harvested_mutex);
+    harvested = key_read["seen"].get<std::string>();
+  }
+
+  ASSERT_TRUE(load(server.url("/")));
+  const auto result = tests::evaluate(view_, fmt::format(R"(
+    const i = window.__VELTO_INTERNALS__;
+    const heard = [];
+    const handler = i.transformCallback((event) => heard.push(event.event + ':' + event.payload));
+    for (const event of ['pwned', 'ok']) {{
+      await i.invoke('plugin:event|listen', {{event, target: {{kind: 'Any'}}, handler}});
+    }}
+    const reports = [];
+    window.addEventListener('message', (event) => reports.push(JSON.parse(event.data)));
+    const frame = document.createElement('iframe');
+    frame.src = {};
+    document.body.appendChild(frame);
+    const sandboxed = document.createElement('iframe');
+    sandboxed.sandbox = 'allow-scripts';
+    sandboxed.srcdoc = '<script>' + {} + ';attack("grantedPagesSandboxed", ' + JSON.stringify({}) + ')<\/script>';
+    document.body.appendChild(sandboxed);
+    while (reports.length < 4) await new Promise((resolve) => setTimeout(resolve, 20));
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const heardFromFrames = heard.slice();
+    await i.invoke('plugin:event|emit', {{event: 'ok', payload: 'scheme'}});
+    await new Promise((resolve, reject) => {{
+      const callback = i.transformCallback(resolve, true);
+      const error = i.transformCallback(reject, true);
+      window.ipc.postMessage(JSON.stringify({{cmd: 'plugin:event|emit', callback, error,
+          payload: {{event: 'ok', payload: 'message'}}, __VELTO_INVOKE_KEY__: {}}}));
+    }});
+    while (heard.length < heardFromFrames.length + 2) await new Promise((resolve) => setTimeout(resolve, 20));
+    reports.sort((a, b) => a.kind < b.kind ? -1 : 1);
+    return {{reports, heardFromFrames, heard}};
+  )", json(stranger.url("/frame")).dump(), json(std::string(frame_attack)).dump(), json(std::string(key)).dump(),
+      json(std::string(key)).dump()), 20s);
+
+  const auto refused = [](const char* kind, const char* scheme) {
+    return json{{"kind", kind},
+                {"tries", {{"handler", "TypeError"}, {"topBinding", "SecurityError"}, {"topEvent", "SecurityError"},
+                           {"scheme", scheme}}}};
+  };
+  const auto by_origin = "200 \"Command plugin:event|emit not allowed by ACL\"";
+  const auto opaque = "500 Origin header is not a valid URL";
+  EXPECT_EQ(result["reports"], json::array({refused("frame", by_origin), refused("grantedPagesSandboxed", opaque),
+                                            refused("sandboxed", opaque), refused("srcdoc", by_origin)}))
+      << result;
+  EXPECT_EQ(result["heardFromFrames"], json::array()) << result;
+  EXPECT_EQ(result["heard"], json::array({"ok:scheme", "ok:message"})) << "the granted page's own calls still run";
+}
+
+// An ungranted page starts a navigation that is redirected to a granted page which is slow to
+// answer; the web view's address already names the granted page while the old page still shows
+// and calls. Its calls are judged by its own address; the granted page's, once it shows, by its own.
+TEST_F(HostilePage, ACallDuringARedirectIsJudgedByTheDocumentThatMadeIt) {
+  server.handle("/slow", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(1500ms);
+    res.set_content("<!doctype html><title>granted</title>", "text/html");
+  });
+  std::string granted_slow;
+  stranger.serve("/start", "<!doctype html><title>stranger</title>");
+  stranger.handle("/redir", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(granted_slow); });
+  start_local();
+  granted_slow = server.url("/slow");
+
+  ASSERT_TRUE(load(stranger.url("/start")));
+  const auto listen = fmt::format(R"(
+    return await new Promise((resolve) => {{
+      const i = window.__VELTO_INTERNALS__;
+      const callback = i.transformCallback((id) => resolve(typeof id), true);
+      const error = i.transformCallback((e) => resolve('rejected: ' + e), true);
+      window.ipc.postMessage(JSON.stringify({{cmd: 'plugin:event|listen', callback, error,
+          payload: {{event: 'e', target: {{kind: 'Any'}}, handler: 1}}, __VELTO_INVOKE_KEY__: {}}}));
+    }});
+  )", json(std::string(key)).dump());
+  (void)evaluate("setTimeout(() => { location.href = '/redir'; }, 0);");
+  ASSERT_TRUE(tests::spin_until([&] { return port->current_url() == granted_slow; }, 5s)) << port->current_url();
+  EXPECT_EQ(evaluate("return document.title;"), "stranger") << "the old page still shows";
+  EXPECT_EQ(evaluate(listen), "rejected: Command plugin:event|listen not allowed by ACL");
+
+  ASSERT_TRUE(tests::spin_until([&] { return evaluate("return document.title;") == "granted"; }, 10s));
+  EXPECT_EQ(evaluate(listen), "number");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 namespace quillora::bridge {
 namespace {
 
-bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 TEST(InitScripts, RendersEveryScriptInItsOrder) {
   const InitScripts rendered("k'ey\\", {{"opener", "console.log('opener');"}, {"event", std::string(event_group_script())}});
@@ -13,7 +13,8 @@ TEST(InitScripts, RendersEveryScriptInItsOrder) {
   ASSERT_EQ(scripts.size(), 7u);
 
   EXPECT_EQ(scripts[0], message_handler_binding_script());
-  EXPECT_TRUE(contains(scripts[0], "window.webkit.messageHandlers.ipc.postMessage"));
+  EXPECT_FALSE(contains(scripts[0], "messageHandlers")) << "the page's world has no message handler";
+  EXPECT_TRUE(contains(message_handler_world_script(), "window.webkit.messageHandlers.ipc"));
   EXPECT_TRUE(contains(scripts[1], "'isVelto'"));
   EXPECT_TRUE(contains(scripts[2], R"(const invokeKey = 'k\'ey\\';)")) << "the key is written as a literal";
   EXPECT_TRUE(contains(scripts[2], "const osName = 'linux';"));
