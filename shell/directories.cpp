@@ -10,12 +10,12 @@
 #include <vector>
 
 namespace quillora::shell {
-namespace {
-
-std::filesystem::path base_directory(const char* variable, std::filesystem::path fallback_below_home) {
+std::filesystem::path xdg_base_directory(const char* variable, std::string_view below_home) {
   if (const char* value = std::getenv(variable); value && std::filesystem::path(value).is_absolute()) return value;
-  return home_directory() / fallback_below_home;
+  return home_directory() / below_home;
 }
+
+namespace {
 
 std::filesystem::path user_database_home() {
   std::vector<char> buffer(16384);
@@ -57,17 +57,17 @@ Result<void> create_private_directories(const std::filesystem::path& directory) 
 }
 
 std::filesystem::path config_directory(std::string_view identifier) {
-  return base_directory("XDG_CONFIG_HOME", ".config") / identifier;
+  return xdg_base_directory("XDG_CONFIG_HOME", ".config") / identifier;
 }
 
 std::filesystem::path data_directory(std::string_view identifier) {
-  return base_directory("XDG_DATA_HOME", ".local/share") / identifier;
+  return xdg_base_directory("XDG_DATA_HOME", ".local/share") / identifier;
 }
 
 std::filesystem::path local_data_directory(std::string_view identifier) { return data_directory(identifier); }
 
 std::filesystem::path cache_directory(std::string_view identifier) {
-  return base_directory("XDG_CACHE_HOME", ".cache") / identifier;
+  return xdg_base_directory("XDG_CACHE_HOME", ".cache") / identifier;
 }
 
 }  // namespace quillora::shell

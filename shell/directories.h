@@ -23,6 +23,10 @@ namespace quillora::shell {
 // standard asks of the directories it creates; existing ones are left as they are.
 [[nodiscard]] Result<void> create_private_directories(const std::filesystem::path& directory);
 
+// An XDG base directory: $`variable` when it holds an absolute path, else `below_home` in the
+// home directory.
+[[nodiscard]] std::filesystem::path xdg_base_directory(const char* variable, std::string_view below_home);
+
 // "HOME" when it holds an absolute path, else the user database's home directory of the
 // effective user. A process whose "HOME" is empty or relative has it replaced by that directory
 // as it starts, so the toolkit and the web view's libraries use the same one.

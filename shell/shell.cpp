@@ -98,7 +98,7 @@ struct ShellRun {
     auto toolkit_app = adopt(gtk_application_new(toolkit_id, compat::default_application_flags));
 
     // 3. The built-in command groups, each initialised at once.
-    for (auto& group : builtin_groups(app.bridge())) {
+    for (auto& group : builtin_groups(app)) {
       const std::string name = group->name();
       if (auto added = app.add_plugin(std::move(group)); !added)
         return std::unexpected(ShellError{ShellError::Kind::plugin_initialization, {name, added.error().message}});

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/bridge.h"
 #include "shell/plugin.h"
 
 namespace quillora::shell {
@@ -17,6 +16,8 @@ inline constexpr std::string_view builtin_group_names[] = {"path",      "event",
 
 // A plug-in holding one command group, with its page script when it has one: no settings, no
 // initialisation step.
+class Application;
+
 class GroupPlugin : public Plugin {
  public:
   GroupPlugin(std::string name, std::unique_ptr<bridge::CommandGroup> group,
@@ -30,7 +31,8 @@ class GroupPlugin : public Plugin {
   std::optional<std::string> script_;
 };
 
-// The built-in groups, in the order above; "event" and "__VELTO_CHANNEL__" are the page bridge's.
-[[nodiscard]] std::vector<std::unique_ptr<Plugin>> builtin_groups(bridge::Bridge& bridge);
+// The built-in groups of `app`, in the order above; "event" and "__VELTO_CHANNEL__" are the page
+// bridge's.
+[[nodiscard]] std::vector<std::unique_ptr<Plugin>> builtin_groups(Application& app);
 
 }  // namespace quillora::shell

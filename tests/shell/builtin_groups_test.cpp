@@ -19,7 +19,7 @@ using nlohmann::json;
 shell::Application& application() {
   static shell::Application& app = []() -> shell::Application& {
     auto& app = tests::windowless_application();
-    for (auto& group : shell::builtin_groups(app.bridge())) {
+    for (auto& group : shell::builtin_groups(app)) {
       const auto added = app.add_plugin(std::move(group));
       EXPECT_TRUE(added.has_value()) << added.error().message;
     }

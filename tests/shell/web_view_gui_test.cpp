@@ -169,7 +169,7 @@ class WindowEventsTest : public ShellWindowTest {
  protected:
   void SetUp() override {
     ShellWindowTest::SetUp();
-    for (auto& group : shell::builtin_groups(app_->bridge())) ASSERT_TRUE(app_->add_plugin(std::move(group)));
+    for (auto& group : shell::builtin_groups(*app_)) ASSERT_TRUE(app_->add_plugin(std::move(group)));
     ASSERT_EQ(tests::evaluate(view(), R"(
       const i = window.__VELTO_INTERNALS__;
       window.heard = [];
