@@ -35,10 +35,11 @@ Result<Value> new_image(Application&, bridge::CommandInvocation& call) {
   auto height = bridge::u32_argument(call, "height");
   if (!height) return std::unexpected(height.error());
   // Every later reader takes the pixels as width by height: the bytes must be exactly that many.
-  const auto expected = std::uint64_t{4} * *width * *height;
-  if (rgba->size() != expected)
+  // (Four bytes of each of at most 2^32 - 1 by 2^32 - 1 pixels do not fit 64 bits; their quotient does.)
+  const auto pixels = rgba->size() / 4;
+  if (rgba->size() % 4 != 0 || (*width == 0 ? pixels != 0 : pixels % *width != 0 || pixels / *width != *height))
     return std::unexpected(bridge::argument_error(
-        call, "rgba", fmt::format("{} bytes given, but {} by {} RGBA pixels take {}", rgba->size(), *width, *height, expected)));
+        call, "rgba", fmt::format("{} bytes are not 4 for each of {} by {} pixels", rgba->size(), *width, *height)));
   auto web_view = web_view_of(call);
   if (!web_view) return std::unexpected(web_view.error());
   auto image = std::make_shared<Image>();
