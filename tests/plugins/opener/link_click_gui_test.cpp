@@ -5,18 +5,15 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 
 #include "context/application_context.h"
 #include "plugins/opener/opener.h"
 #include "shell/application.h"
 #include "shell/groups/builtin_groups.h"
-#include "shell/main_loop.h"
-#include "shell/web_view.h"
-#include "shell/window.h"
 #include "tests/plugins/opener/fake_launchers.h"
 #include "tests/support/http_server.h"
+#include "tests/support/shell_window.h"
 #include "tests/support/web_view_fixture.h"
 
 namespace {
@@ -91,59 +88,34 @@ class NotedOpener final : public shell::Plugin {
 class LinkClick : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    home_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                      ("quillora-opener-gui-" + std::to_string(getpid())));
-    setenv("XDG_DATA_HOME", home_->c_str(), 1);
-    setenv("XDG_CACHE_HOME", (*home_ / "cache").c_str(), 1);
     // Before any thread of the toolkit reads the environment.
+    tests::keep_website_data_below_the_test();
     launchers_ = new tests::FakeLaunchers;
     launchers_->add("xdg-open");
     const char* path = std::getenv("PATH");
     setenv("PATH", (launchers_->directory() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
   }
-  static void TearDownTestSuite() {
-    delete launchers_;
-    std::error_code ignored;
-    std::filesystem::remove_all(*home_, ignored);
-  }
+  static void TearDownTestSuite() { delete launchers_; }
 
   void SetUp() override {
-    tests::ensure_gtk();
-    shell::MainLoop::get().bind_to_current_thread();
-    shell::MainLoop::get().reopen();
     server_.serve("/", "<!doctype html><title>links</title><body></body>");
     ASSERT_TRUE(server_.start());
-
-    auto context = context::build_application_context(context::AssetTable{});
-    ASSERT_TRUE(context) << context.error().message;
-    context->config.build.front_end_url = *url::parse(server_.url("/"));
-    app_.emplace(std::make_unique<context::ApplicationContext>(std::move(*context)), "test-invoke-key-000000",
-                 shell::StartEnvironment{});
     // As the shell lists them: the registered plug-in first, then the built-in groups.
-    auto opener = plugins::opener::build_opener(plugins::opener::LinkInterception::on);
-    ASSERT_TRUE(opener->initialize(*app_, nullptr));
-    ASSERT_TRUE(app_->add_plugin(std::make_unique<NotedOpener>(std::move(opener), log_)));
-    for (auto& group : shell::builtin_groups(app_->bridge())) ASSERT_TRUE(app_->add_plugin(std::move(group)));
-    auto window = shell::create_window(*app_, app_->config().app.windows.front());
-    ASSERT_TRUE(window) << window.error().message;
-    window_ = *window;
-    ASSERT_TRUE(tests::spin_until([&] { return !webkit_web_view_is_loading(view()); }, 20s));
+    const auto failed = shell_.open(server_.url("/"), [&](shell::Application& app) {
+      auto opener = plugins::opener::build_opener(plugins::opener::LinkInterception::on);
+      ASSERT_TRUE(opener->initialize(app, nullptr));
+      ASSERT_TRUE(app.add_plugin(std::make_unique<NotedOpener>(std::move(opener), log_)));
+      for (auto& group : shell::builtin_groups(app.bridge())) ASSERT_TRUE(app.add_plugin(std::move(group)));
+    });
+    ASSERT_EQ(failed, "");
   }
 
-  void TearDown() override {
-    if (window_) window_->destroy();
-    window_.reset();
-    app_.reset();
-  }
+  WebKitWebView* view() const { return shell_.view(); }
 
-  WebKitWebView* view() const { return window_->web_view()->widget(); }
-
-  static inline std::filesystem::path* home_ = nullptr;
   static inline tests::FakeLaunchers* launchers_ = nullptr;
   tests::HttpServer server_;
-  std::optional<shell::Application> app_;
-  std::shared_ptr<shell::Window> window_;
   CallLog log_;
+  tests::ShellWindow shell_;
 };
 
 struct Click {
