@@ -105,7 +105,7 @@ class LinkClick : public testing::Test {
       auto opener = plugins::opener::build_opener(plugins::opener::LinkInterception::on);
       ASSERT_TRUE(opener->initialize(app, nullptr));
       ASSERT_TRUE(app.add_plugin(std::make_unique<NotedOpener>(std::move(opener), log_)));
-      for (auto& group : shell::builtin_groups(app.bridge())) ASSERT_TRUE(app.add_plugin(std::move(group)));
+      for (auto& group : shell::builtin_groups(app)) ASSERT_TRUE(app.add_plugin(std::move(group)));
     });
     ASSERT_EQ(failed, "");
   }
