@@ -1,0 +1,49 @@
+// What the two installation roads share: their error texts, the random part of their temporary
+// names, and a directory of their own that is removed with what it holds when they end.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "standards/base/result.h"
+
+namespace quillora::plugins::updater::detail {
+
+inline constexpr std::string_view invalid_package_text = "invalid updater binary format";
+
+// The operating system's message for the error number `code`.
+[[nodiscard]] Error os_error(int code);
+[[nodiscard]] inline Error os_error(const std::error_code& code) { return os_error(code.value()); }
+
+// `length` random letters and digits.
+[[nodiscard]] std::string random_characters(std::size_t length = 6);
+
+// A directory that this installation made; removed, with everything in it, when let go.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() = default;
+  explicit TemporaryDirectory(std::filesystem::path path) : path_(std::move(path)) {}
+  TemporaryDirectory(TemporaryDirectory&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  TemporaryDirectory& operator=(TemporaryDirectory&& other) noexcept;
+  ~TemporaryDirectory() { remove(); }
+
+  // Makes "<prefix><6 random characters>" in `location` (mode 0777 less the umask).
+  [[nodiscard]] static Result<TemporaryDirectory> create(const std::filesystem::path& location,
+                                                         std::string_view prefix);
+
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+  void remove();
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Writes all of `data` to the file descriptor `fd` at its current offset.
+[[nodiscard]] Result<void> write_all(int fd, std::span<const std::uint8_t> data);
+
+}  // namespace quillora::plugins::updater::detail
