@@ -205,6 +205,7 @@ TEST(PackageRecognition, FirstBytesAndLengths) {
 }
 
 TEST(TemporaryLocations, SystemThenCacheThenTheProgramsDirectory) {
+  const std::string home = getenv("HOME") ? getenv("HOME") : "/root";
   setenv("TMPDIR", "/var/tmp/q", 1);
   setenv("XDG_CACHE_HOME", "/c/cache", 1);
   EXPECT_EQ(updater::temporary_locations(std::filesystem::path("/opt/q/Quillora.AppImage")),
@@ -214,6 +215,8 @@ TEST(TemporaryLocations, SystemThenCacheThenTheProgramsDirectory) {
   unsetenv("TMPDIR");
   EXPECT_EQ(updater::temporary_locations(std::nullopt),
             (std::vector<std::filesystem::path>{"/tmp", "/home/q/.cache"}));
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_CACHE_HOME");
 }
 
 // A private mount namespace where two fresh tmpfs stand for a system temporary directory and a
