@@ -48,17 +48,17 @@ std::vector<std::filesystem::path> temporary_locations(const std::optional<std::
   return locations;
 }
 
-Result<void> install_update(PackageBytes package, std::optional<shell::PackageKind> kind,
+UpdateResult<void> install_update(PackageBytes package, std::optional<shell::PackageKind> kind,
                             const std::filesystem::path& executable_path) {
   const auto locations = temporary_locations(executable_path);
   if (kind == shell::PackageKind::rpm) {
-    if (!is_rpm_package(package)) return std::unexpected(Error{std::string(detail::invalid_package_text)});
+    if (!is_rpm_package(package)) return std::unexpected(UpdateError::not_a_package());
     return install_with_package_manager(package, rpm, locations);
   }
   if (kind == shell::PackageKind::deb) {
     if (!is_deb_package(package)) {
       diagnostics::warn("the update package is not a deb package");
-      return std::unexpected(Error{std::string(detail::invalid_package_text)});
+      return std::unexpected(UpdateError::not_a_package());
     }
     return install_with_package_manager(package, dpkg, locations);
   }

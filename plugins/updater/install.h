@@ -11,11 +11,12 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <system_error>
 #include <string_view>
 #include <vector>
 
 #include "shell/package_kind.h"
-#include "standards/base/result.h"
+#include "plugins/updater/update_error.h"
 
 namespace quillora::plugins::updater {
 
@@ -34,20 +35,20 @@ using PackageBytes = std::span<const std::uint8_t>;
     const std::optional<std::filesystem::path>& executable_path);
 
 // Installs `package` for a program of `kind` whose file is `executable_path`.
-[[nodiscard]] Result<void> install_update(PackageBytes package, std::optional<shell::PackageKind> kind,
+[[nodiscard]] UpdateResult<void> install_update(PackageBytes package, std::optional<shell::PackageKind> kind,
                                           const std::filesystem::path& executable_path);
 
 // The steps of an in-place replacement at which a test may make the road fail.
 enum class ReplacementStep { unpack, write, set_mode, rename_into_place };
-// Called before each step; an error stands for that step's own failure.
-using ReplacementFaults = std::function<Result<void>(ReplacementStep)>;
+// Called before each step; an error code other than zero stands for that step's own failure.
+using ReplacementFaults = std::function<std::error_code(ReplacementStep)>;
 
 // Replaces the program file `target` with `package` (a gzip-compressed tar archive holding the
 // program as its first "*.AppImage" entry, or the program itself as an ELF file), keeping a backup
 // of the old one in a private directory below the first of `locations` on the target's device.
 // The new program is written and synced beside the target and renamed over it in one step, so the
 // target path always names a complete program, the old one until the rename and the new one after.
-[[nodiscard]] Result<void> replace_program_file(PackageBytes package, const std::filesystem::path& target,
+[[nodiscard]] UpdateResult<void> replace_program_file(PackageBytes package, const std::filesystem::path& target,
                                                 std::span<const std::filesystem::path> locations,
                                                 const ReplacementFaults& faults = {});
 
@@ -59,7 +60,7 @@ struct PackageManager {
   std::string_view option;     // "-i" or "-U"
   std::string_view extension;  // "deb" or "rpm"
 };
-[[nodiscard]] Result<void> install_with_package_manager(PackageBytes package, const PackageManager& manager,
+[[nodiscard]] UpdateResult<void> install_with_package_manager(PackageBytes package, const PackageManager& manager,
                                                         std::span<const std::filesystem::path> locations);
 
 }  // namespace quillora::plugins::updater

@@ -23,7 +23,7 @@ struct WrittenPackage {
   std::filesystem::path file;
 };
 
-Result<void> write_file(const std::filesystem::path& path, PackageBytes package) {
+UpdateResult<void> write_file(const std::filesystem::path& path, PackageBytes package) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return std::unexpected(os_error(errno));
   auto written = detail::write_all(fd, package);
@@ -31,7 +31,7 @@ Result<void> write_file(const std::filesystem::path& path, PackageBytes package)
   return written;
 }
 
-Result<WrittenPackage> write_package(PackageBytes package, std::string_view extension,
+UpdateResult<WrittenPackage> write_package(PackageBytes package, std::string_view extension,
                                      std::span<const std::filesystem::path> locations) {
   const std::string prefix = fmt::format("velto_{}_update", extension);
   for (const auto& location : locations) {
@@ -41,7 +41,7 @@ Result<WrittenPackage> write_package(PackageBytes package, std::string_view exte
     if (!write_file(file, package)) continue;  // the directory goes with what was written
     return WrittenPackage{std::move(*directory), std::move(file)};
   }
-  return fail("failed to create temporary directory");
+  return std::unexpected(UpdateError::no_temporary_directory());
 }
 
 // The password that zenity, else kdialog, gives; nothing when neither runs and succeeds.
@@ -59,7 +59,7 @@ std::optional<SecretBuffer> ask_password() {
 
 }  // namespace
 
-Result<void> install_with_package_manager(PackageBytes package, const PackageManager& manager,
+UpdateResult<void> install_with_package_manager(PackageBytes package, const PackageManager& manager,
                                           std::span<const std::filesystem::path> locations) {
   auto written = write_package(package, manager.extension, locations);
   if (!written) return std::unexpected(written.error());
@@ -83,7 +83,7 @@ Result<void> install_with_package_manager(PackageBytes package, const PackageMan
 
   auto plain = detail::run_inheriting(with({"sudo"}));
   if (!plain) return std::unexpected(plain.error());
-  if (!plain->succeeded()) return fail("Failed to install package");
+  if (!plain->succeeded()) return std::unexpected(UpdateError::package_manager_failed());
   return {};
 }
 

@@ -26,7 +26,10 @@ constexpr std::string_view backup_name = "current_app.AppImage";
 constexpr std::string_view program_extension = ".AppImage";
 constexpr mode_t permission_bits = 0777;  // without set-user-ID, set-group-ID and sticky
 
-Result<void> step(const ReplacementFaults& faults, ReplacementStep which) { return faults ? faults(which) : Result<void>{}; }
+UpdateResult<void> step(const ReplacementFaults& faults, ReplacementStep which) {
+  if (const auto failed = faults ? faults(which) : std::error_code(); failed) return std::unexpected(UpdateError::io(failed));
+  return {};
+}
 
 // The new program file, beside the target under a temporary name until it is renamed over it;
 // removed when let go before that.
@@ -39,7 +42,7 @@ class NewProgramFile {
     if (!path_.empty()) unlink(path_.c_str());
   }
 
-  [[nodiscard]] static Result<std::unique_ptr<NewProgramFile>> create(const std::filesystem::path& target) {
+  [[nodiscard]] static UpdateResult<std::unique_ptr<NewProgramFile>> create(const std::filesystem::path& target) {
     for (;;) {
       auto path = target.parent_path() /
                   fmt::format(".{}.velto_new_{}", target.filename().string(), detail::random_characters());
@@ -52,7 +55,7 @@ class NewProgramFile {
   [[nodiscard]] int fd() const { return fd_; }
 
   // Gives the file `mode`, syncs it and renames it over `target`, then syncs the directory.
-  [[nodiscard]] Result<void> put_in_place(const std::filesystem::path& target, mode_t mode,
+  [[nodiscard]] UpdateResult<void> put_in_place(const std::filesystem::path& target, mode_t mode,
                                           const ReplacementFaults& faults) {
     if (auto failed = step(faults, ReplacementStep::set_mode); !failed) return failed;
     if (fchmod(fd_, mode) != 0) return std::unexpected(os_error(errno));
@@ -80,7 +83,7 @@ class NewProgramFile {
 };
 
 // An ELF package: the program itself, given the old program's mode.
-Result<void> write_program(PackageBytes package, const std::filesystem::path& target, mode_t mode,
+UpdateResult<void> write_program(PackageBytes package, const std::filesystem::path& target, mode_t mode,
                            const ReplacementFaults& faults) {
   auto file = NewProgramFile::create(target);
   if (!file) return std::unexpected(file.error());
@@ -93,14 +96,14 @@ struct ArchiveDeleter {
   void operator()(archive* a) const { archive_read_free(a); }
 };
 
-Error archive_failure(archive* a) {
+UpdateError archive_failure(archive* a) {
   const char* text = archive_error_string(a);
   if (archive_errno(a) > 0 && !text) return os_error(archive_errno(a));
-  return Error{text ? text : "the archive could not be read"};
+  return UpdateError::io(text ? text : "the archive could not be read");
 }
 
 // Copies the data of the archive's current entry into `fd`, holes included.
-Result<void> copy_entry_data(archive* a, int fd, const ReplacementFaults& faults) {
+UpdateResult<void> copy_entry_data(archive* a, int fd, const ReplacementFaults& faults) {
   const void* block = nullptr;
   std::size_t size = 0;
   la_int64_t offset = 0;
@@ -126,7 +129,7 @@ Result<void> copy_entry_data(archive* a, int fd, const ReplacementFaults& faults
 
 // A gzip package: a tar archive whose first regular file named "*.AppImage" is the program, given
 // the permission bits that the archive records for it. Entries that cannot be read are skipped.
-Result<void> unpack_program(PackageBytes package, const std::filesystem::path& target, const ReplacementFaults& faults) {
+UpdateResult<void> unpack_program(PackageBytes package, const std::filesystem::path& target, const ReplacementFaults& faults) {
   std::unique_ptr<archive, ArchiveDeleter> reader(archive_read_new());
   if (!reader) return std::unexpected(os_error(ENOMEM));
   archive_read_support_filter_gzip(reader.get());
@@ -146,19 +149,19 @@ Result<void> unpack_program(PackageBytes package, const std::filesystem::path& t
       return (*file)->put_in_place(target, archive_entry_perm(entry) & permission_bits, faults);
     }
   }
-  return fail("binary for the current target not found in the archive");
+  return std::unexpected(UpdateError::no_program_in_archive());
 }
 
 }  // namespace
 
-Result<void> replace_program_file(PackageBytes package, const std::filesystem::path& target,
+UpdateResult<void> replace_program_file(PackageBytes package, const std::filesystem::path& target,
                                   std::span<const std::filesystem::path> locations, const ReplacementFaults& faults) {
   struct stat target_status {};
   if (stat(target.c_str(), &target_status) != 0) return std::unexpected(os_error(errno));
   const bool compressed = is_gzip_stream(package);
   if (!compressed && !is_elf_file(package)) {
     diagnostics::error("the update package is neither a gzip stream nor an ELF file");
-    return std::unexpected(Error{std::string(detail::invalid_package_text)});
+    return std::unexpected(UpdateError::not_a_package());
   }
 
   for (const auto& location : locations) {
@@ -178,7 +181,7 @@ Result<void> replace_program_file(PackageBytes package, const std::filesystem::p
     }
     return compressed ? unpack_program(package, target, faults) : write_program(package, target, mode, faults);
   }
-  return fail("temp directory is not on the same mount point as the app");
+  return std::unexpected(UpdateError::temporary_directory_elsewhere());
 }
 
 }  // namespace quillora::plugins::updater

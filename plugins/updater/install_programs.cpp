@@ -41,7 +41,7 @@ class Descriptor {
   int fd_ = -1;
 };
 
-Result<std::pair<Descriptor, Descriptor>> make_pipe() {
+UpdateResult<std::pair<Descriptor, Descriptor>> make_pipe() {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(os_error(errno));
   return std::pair{Descriptor(ends[0]), Descriptor(ends[1])};
@@ -55,7 +55,7 @@ struct Child {
   Descriptor input, output, error;  // our ends of the pipes
 };
 
-Result<Child> spawn(const std::vector<std::string>& argv, Input input, Output output) {
+UpdateResult<Child> spawn(const std::vector<std::string>& argv, Input input, Output output) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_t attributes;
@@ -108,7 +108,7 @@ Result<Child> spawn(const std::vector<std::string>& argv, Input input, Output ou
   return child;
 }
 
-Result<ProgramExit> wait_for(pid_t pid) {
+UpdateResult<ProgramExit> wait_for(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return std::unexpected(os_error(errno));
@@ -119,8 +119,8 @@ Result<ProgramExit> wait_for(pid_t pid) {
 
 // Moves `input` into the child and reads its output until both output pipes close; what comes
 // from standard output goes to `collected` when given. Gives the first write failure.
-Result<void> exchange(Child& child, std::span<const std::uint8_t> input, SecretBuffer* collected) {
-  Result<void> outcome;
+UpdateResult<void> exchange(Child& child, std::span<const std::uint8_t> input, SecretBuffer* collected) {
+  UpdateResult<void> outcome;
   if (child.input.open()) {
     fcntl(child.input.get(), F_SETFL, fcntl(child.input.get(), F_GETFL) | O_NONBLOCK);
     if (input.empty()) child.input.reset();
@@ -192,13 +192,13 @@ void SecretBuffer::wipe() {
   size_ = capacity_ = 0;
 }
 
-Result<ProgramExit> run_inheriting(const std::vector<std::string>& argv) {
+UpdateResult<ProgramExit> run_inheriting(const std::vector<std::string>& argv) {
   auto child = spawn(argv, Input::inherit, Output::inherit);
   if (!child) return std::unexpected(child.error());
   return wait_for(child->pid);
 }
 
-Result<CollectedOutput> run_collecting(const std::vector<std::string>& argv) {
+UpdateResult<CollectedOutput> run_collecting(const std::vector<std::string>& argv) {
   auto child = spawn(argv, Input::null, Output::pipe);
   if (!child) return std::unexpected(child.error());
   CollectedOutput collected;
@@ -210,7 +210,7 @@ Result<CollectedOutput> run_collecting(const std::vector<std::string>& argv) {
   return collected;
 }
 
-Result<ProgramExit> run_feeding(const std::vector<std::string>& argv, std::span<const std::uint8_t> input) {
+UpdateResult<ProgramExit> run_feeding(const std::vector<std::string>& argv, std::span<const std::uint8_t> input) {
   auto child = spawn(argv, Input::pipe, Output::pipe);
   if (!child) return std::unexpected(child.error());
   auto exchanged = exchange(*child, input, nullptr);

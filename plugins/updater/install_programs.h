@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "standards/base/result.h"
+#include "plugins/updater/update_error.h"
 
 namespace quillora::plugins::updater::detail {
 
@@ -45,7 +45,7 @@ struct ProgramExit {
 };
 
 // Runs `argv` with the standard streams inherited and waits for it. Fails when it cannot start.
-[[nodiscard]] Result<ProgramExit> run_inheriting(const std::vector<std::string>& argv);
+[[nodiscard]] UpdateResult<ProgramExit> run_inheriting(const std::vector<std::string>& argv);
 
 // Runs `argv` with standard input on /dev/null, collects its standard output (standard error is
 // read and dropped) and waits for it.
@@ -53,12 +53,12 @@ struct CollectedOutput {
   ProgramExit exit;
   SecretBuffer output;
 };
-[[nodiscard]] Result<CollectedOutput> run_collecting(const std::vector<std::string>& argv);
+[[nodiscard]] UpdateResult<CollectedOutput> run_collecting(const std::vector<std::string>& argv);
 
 // Runs `argv` with its three standard streams piped: writes `input` to its standard input and
 // closes it, drops what it writes, and waits for it. Fails when it cannot start or the input
 // cannot be written.
-[[nodiscard]] Result<ProgramExit> run_feeding(const std::vector<std::string>& argv, std::span<const std::uint8_t> input);
+[[nodiscard]] UpdateResult<ProgramExit> run_feeding(const std::vector<std::string>& argv, std::span<const std::uint8_t> input);
 
 // `text` decoded as UTF-8 with invalid sequences replaced by U+FFFD, without the white space at
 // either end.

@@ -11,8 +11,6 @@
 
 namespace quillora::plugins::updater::detail {
 
-Error os_error(int code) { return Error{fmt::format("{} (os error {})", std::strerror(code), code)}; }
-
 std::string random_characters(std::size_t length) {
   static constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string text(length, '\0');
@@ -28,7 +26,7 @@ TemporaryDirectory& TemporaryDirectory::operator=(TemporaryDirectory&& other) no
   return *this;
 }
 
-Result<TemporaryDirectory> TemporaryDirectory::create(const std::filesystem::path& location, std::string_view prefix) {
+UpdateResult<TemporaryDirectory> TemporaryDirectory::create(const std::filesystem::path& location, std::string_view prefix) {
   for (;;) {
     auto path = location / fmt::format("{}{}", prefix, random_characters());
     if (mkdir(path.c_str(), 0777) == 0) return TemporaryDirectory(std::move(path));
@@ -44,7 +42,7 @@ void TemporaryDirectory::remove() {
   path_.clear();
 }
 
-Result<void> write_all(int fd, std::span<const std::uint8_t> data) {
+UpdateResult<void> write_all(int fd, std::span<const std::uint8_t> data) {
   while (!data.empty()) {
     const ssize_t written = ::write(fd, data.data(), data.size());
     if (written < 0) {

@@ -10,15 +10,12 @@
 #include <system_error>
 #include <utility>
 
-#include "standards/base/result.h"
+#include "plugins/updater/update_error.h"
 
 namespace quillora::plugins::updater::detail {
 
-inline constexpr std::string_view invalid_package_text = "invalid updater binary format";
-
-// The operating system's message for the error number `code`.
-[[nodiscard]] Error os_error(int code);
-[[nodiscard]] inline Error os_error(const std::error_code& code) { return os_error(code.value()); }
+// The I/O failure of the error number `code` (errno).
+[[nodiscard]] inline UpdateError os_error(int code) { return UpdateError::io(std::error_code(code, std::system_category())); }
 
 // `length` random letters and digits.
 [[nodiscard]] std::string random_characters(std::size_t length = 6);
@@ -33,7 +30,7 @@ class TemporaryDirectory {
   ~TemporaryDirectory() { remove(); }
 
   // Makes "<prefix><6 random characters>" in `location` (mode 0777 less the umask).
-  [[nodiscard]] static Result<TemporaryDirectory> create(const std::filesystem::path& location,
+  [[nodiscard]] static UpdateResult<TemporaryDirectory> create(const std::filesystem::path& location,
                                                          std::string_view prefix);
 
   [[nodiscard]] const std::filesystem::path& path() const { return path_; }
@@ -44,6 +41,6 @@ class TemporaryDirectory {
 };
 
 // Writes all of `data` to the file descriptor `fd` at its current offset.
-[[nodiscard]] Result<void> write_all(int fd, std::span<const std::uint8_t> data);
+[[nodiscard]] UpdateResult<void> write_all(int fd, std::span<const std::uint8_t> data);
 
 }  // namespace quillora::plugins::updater::detail

@@ -110,7 +110,7 @@ TEST_F(PackageManagerTest, PrivilegesFromPkexecElseSudoWithADialogsPasswordElseP
        {"kdialog", "sudo-S", "sudo", "zenity"},
        "wrong\n"},
       {"nothing available and plain sudo failing", {{"sudo", {1, ""}}}, "Failed to install package", {"sudo"}, ""},
-      {"not even sudo", {}, "No such file or directory (os error 2)", {}, ""},
+      {"not even sudo", {}, "No such file or directory", {}, ""},
   };
   const tests::Package package = tests::elf_bytes(4096, 0x42);
   for (const auto& c : cases) {

@@ -22,7 +22,7 @@ constexpr std::string_view not_found = "binary for the current target not found 
 constexpr std::string_view invalid_format = "invalid updater binary format";
 constexpr std::string_view other_mount = "temp directory is not on the same mount point as the app";
 
-std::string outcome(const quillora::Result<void>& result) { return result ? "" : result.error().message; }
+std::string outcome(const updater::UpdateResult<void>& result) { return result ? "" : result.error().message; }
 
 class ProgramFileTest : public ::testing::Test {
  protected:
@@ -105,7 +105,7 @@ TEST_F(ProgramFileTest, PackageThatIsNeitherGzipNorElfIsRefusedBeforeAnythingMov
     expect_untouched();
   }
   EXPECT_EQ(outcome(updater::replace_program_file(new_program_, scratch_.path() / "missing", locations_)),
-            "No such file or directory (os error 2)");
+            "No such file or directory");
 }
 
 TEST_F(ProgramFileTest, ArchiveCutOffInsideTheProgramFailsAndLeavesTheProgram) {
@@ -133,12 +133,12 @@ TEST_F(ProgramFileTest, FailureAtEachStepLeavesTheOldProgramByteForByte) {
   for (const auto& [name, package, failing] : cases) {
     SCOPED_TRACE(name + " failing at step " + std::to_string(static_cast<int>(failing)));
     bool reached = false;
-    const auto faults = [&](ReplacementStep step) -> quillora::Result<void> {
+    const auto faults = [&](ReplacementStep step) -> std::error_code {
       if (step != failing) return {};
       reached = true;
-      return quillora::fail("Input/output error (os error 5)");
+      return std::make_error_code(std::errc::io_error);
     };
-    EXPECT_EQ(replace(*package, faults), "Input/output error (os error 5)");
+    EXPECT_EQ(replace(*package, faults), "Input/output error");
     EXPECT_TRUE(reached);
     expect_untouched();
   }
@@ -146,7 +146,7 @@ TEST_F(ProgramFileTest, FailureAtEachStepLeavesTheOldProgramByteForByte) {
 
 TEST_F(ProgramFileTest, TheOldProgramIsKeptAsALinkWhileTheNewOneIsWritten) {
   bool checked = false;
-  const auto faults = [&](ReplacementStep step) -> quillora::Result<void> {
+  const auto faults = [&](ReplacementStep step) -> std::error_code {
     if (step != ReplacementStep::rename_into_place) return {};
     const auto directories = tests::names_in(temporary_);
     EXPECT_EQ(directories.size(), 1u);
@@ -245,7 +245,7 @@ TEST_F(CrossDeviceTest, TriesTheCacheThenTheProgramsDirectory) {
   // Neither tmpfs is on the program's device: the backup goes beside the program.
   locations_ = {temporary_, cache_, target_.parent_path()};
   std::vector<std::string> seen;
-  const auto faults = [&](ReplacementStep step) -> quillora::Result<void> {
+  const auto faults = [&](ReplacementStep step) -> std::error_code {
     if (step == ReplacementStep::rename_into_place) {
       for (const auto& location : locations_)
         for (const auto& name : tests::names_in(location))
