@@ -1,14 +1,32 @@
 #include "plugins/updater/updater_plugin.h"
 
+#include "bridge/ports.h"
 #include "plugins/updater/arguments.h"
+#include "plugins/updater/install_commands.h"
 #include "plugins/updater/pending_update.h"
+#include "shell/application.h"
 
 namespace quillora::plugins::updater {
 namespace {
 
+class Updater;
+
+// The command group "updater".
+class UpdaterGroup final : public bridge::CommandGroup {
+ public:
+  explicit UpdaterGroup(Updater& updater) : updater_(updater) {}
+  [[nodiscard]] std::string_view name() const override { return "updater"; }
+  [[nodiscard]] bool handle(bridge::CommandInvocation& call) override;
+
+ private:
+  Updater& updater_;
+};
+
 class Updater final : public shell::Plugin {
  public:
-  Updater() : Plugin("updater") {}
+  Updater() : Plugin("updater"), group_(*this) {}
+
+  [[nodiscard]] bridge::CommandGroup* command_group() override { return &group_; }
 
  protected:
   [[nodiscard]] bool has_initialization() const override { return true; }
@@ -18,7 +36,13 @@ class Updater final : public shell::Plugin {
 
  private:
   UpdaterSettings settings_;
+  UpdaterGroup group_;
 };
+
+bool UpdaterGroup::handle(bridge::CommandInvocation& call) {
+  auto* app = updater_.application();
+  return app && handle_install_command(call, app->bridge().channels());
+}
 
 }  // namespace
 
