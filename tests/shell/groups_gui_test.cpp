@@ -10,14 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "context/application_context.h"
 #include "shell/application.h"
 #include "shell/groups/builtin_groups.h"
 #include "shell/groups/image_resource.h"
-#include "shell/main_loop.h"
 #include "shell/web_view.h"
 #include "shell/window.h"
 #include "tests/support/http_server.h"
+#include "tests/support/shell_window.h"
 #include "tests/support/web_view_fixture.h"
 
 // Xlib last: its macros (Success, None, Bool) would break the headers above.
@@ -37,19 +36,12 @@ class DesktopEnvironment final : public testing::Environment {
   void SetUp() override {
     manager_.emplace();
     ASSERT_TRUE(manager_->ok()) << manager_->error();
-    data_home_ = std::filesystem::temp_directory_path() / ("quillora-groups-gui-" + std::to_string(getpid()));
-    setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
-    setenv("XDG_CACHE_HOME", (data_home_ / "cache").c_str(), 1);
+    tests::keep_website_data_below_the_test();
     unsetenv("VELTO_WEBVIEW_AUTOMATION");
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(data_home_, ignored);
   }
 
  private:
   std::optional<tests::WindowManager> manager_;
-  std::filesystem::path data_home_;
 };
 const auto* const desktop = testing::AddGlobalTestEnvironment(new DesktopEnvironment);
 
@@ -158,31 +150,19 @@ class XServer {
 class GroupsTest : public testing::Test {
  protected:
   void SetUp() override {
-    tests::ensure_gtk();
-    shell::MainLoop::get().bind_to_current_thread();
-    shell::MainLoop::get().reopen();
     server_.serve("/", "<title>front end</title><body style='margin:0'></body>");
     ASSERT_TRUE(server_.start());
-    auto context = context::build_application_context(context::AssetTable{});
-    ASSERT_TRUE(context) << context.error().message;
-    context->config.build.front_end_url = *url::parse(server_.url("/"));
-    app_.emplace(std::make_unique<context::ApplicationContext>(std::move(*context)), "test-invoke-key-000000",
-                 shell::StartEnvironment{});
-    for (auto& group : shell::builtin_groups(*app_)) ASSERT_TRUE(app_->add_plugin(std::move(group)));
-    auto window = shell::create_window(*app_, app_->config().app.windows.front());
-    ASSERT_TRUE(window) << window.error().message;
-    window_ = *window;
-    ASSERT_TRUE(tests::spin_until([&] { return !webkit_web_view_is_loading(view()); }, 20s));
+    ASSERT_EQ(shell_.open(server_.url("/"),
+                          [](shell::Application& app) {
+                            for (auto& group : shell::builtin_groups(app)) ASSERT_TRUE(app.add_plugin(std::move(group)));
+                          }),
+              "");
+    app_ = &shell_.app();
+    window_ = shell_.window();
     // Framed, shown and focused by the manager.
     ASSERT_TRUE(tests::spin_until(
         [&] { return x_.frame(xid()) != xid() && x_.viewable(xid()) && x_.active_window() == xid(); }, 10s));
     tests::spin_for(100ms);
-  }
-
-  void TearDown() override {
-    if (window_ && window_->widget()) window_->destroy();
-    window_.reset();
-    app_.reset();
   }
 
   WebKitWebView* view() const { return window_->web_view()->widget(); }
@@ -205,7 +185,8 @@ class GroupsTest : public testing::Test {
 
   XServer x_;
   tests::HttpServer server_;
-  std::optional<shell::Application> app_;
+  tests::ShellWindow shell_;
+  shell::Application* app_ = nullptr;
   std::shared_ptr<shell::Window> window_;
 };
 
