@@ -20,11 +20,15 @@ constexpr const char* script = R"script(#!/bin/sh
 PATH=/usr/bin:/bin
 stat=$(cat /proc/$$/stat)
 streams="$(readlink /proc/$$/fd/0) $(readlink /proc/$$/fd/1) $(readlink /proc/$$/fd/2)"
+descriptors=$(ls /proc/$$/fd | tr '\n' ' ')
+blocked=$(sed -n 's/^SigBlk:[[:space:]]*//p' /proc/$$/status)
 record="$(dirname "$0")/records/$(basename "$0").$$"
 {
   for argument in "$@"; do printf 'arg %s\n' "$argument"; done
   printf 'stat %s\n' "$stat"
   printf 'streams %s\n' "$streams"
+  printf 'descriptors %s\n' "$descriptors"
+  printf 'blocked %s\n' "$blocked"
 } > "$record.part" && mv "$record.part" "$record"
 exit )script";
 
@@ -40,6 +44,11 @@ LauncherRecord parse(std::istream& in) {
       pid_t group = 0;
       fields >> state >> record.parent >> group >> record.session;
       record.pid = std::stoi(line.substr(5));
+    } else if (line.starts_with("descriptors ")) {
+      std::istringstream numbers(line.substr(12));
+      for (int number = 0; numbers >> number;) record.descriptors.push_back(number);
+    } else if (line.starts_with("blocked ")) {
+      record.blocked_signals = line.substr(8);
     } else if (line.starts_with("streams ")) {
       std::istringstream targets(line.substr(8));
       for (std::string target; targets >> target;) record.streams.push_back(target);
@@ -64,6 +73,13 @@ FakeLaunchers::~FakeLaunchers() {
 void FakeLaunchers::add(const std::string& name, int status) const {
   const auto path = fs::path(directory_) / name;
   std::ofstream(path) << script << status << "\n";
+  fs::permissions(path, fs::perms::owner_all);
+}
+
+void FakeLaunchers::add_without_interpreter_line(const std::string& name) const {
+  const auto path = fs::path(directory_) / name;
+  const std::string text = script;
+  std::ofstream(path) << text.substr(text.find('\n') + 1) << "0\n";
   fs::permissions(path, fs::perms::owner_all);
 }
 

@@ -24,6 +24,8 @@ struct LauncherRecord {
   pid_t parent = 0;
   pid_t session = 0;
   std::vector<std::string> streams;  // the targets of its descriptors 0, 1 and 2
+  std::vector<int> descriptors;      // every descriptor open in it (the shell's own among them)
+  std::string blocked_signals;       // its mask of blocked signals, in hexadecimal
 };
 
 class FakeLaunchers {
@@ -37,6 +39,8 @@ class FakeLaunchers {
 
   // A launcher `name` that records its start and exits with `status`.
   void add(const std::string& name, int status = 0) const;
+  // The same without its "#!" line, which exec runs with the shell.
+  void add_without_interpreter_line(const std::string& name) const;
   // A file `name` that exec refuses (no execute permission).
   void add_not_executable(const std::string& name) const;
 

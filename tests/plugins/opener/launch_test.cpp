@@ -1,9 +1,11 @@
 // Launchers started detached, and the system facts that choose the default launchers.
 #include "plugins/opener/launch.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +53,37 @@ TEST(StartDetached, ExecutesTheLauncherInASessionOfItsOwnWithTheNullDeviceOnItsS
   EXPECT_EQ(launch.session, launch.pid);
   EXPECT_NE(launch.session, getsid(0));
   EXPECT_EQ(launch.streams, (std::vector<std::string>{"/dev/null", "/dev/null", "/dev/null"}));
+}
+
+TEST(StartDetached, LeavesTheLauncherNoDescriptorNorBlockedSignalOfTheProgram) {
+  tests::FakeLaunchers launchers;
+  launchers.add("xdg-open");
+  SearchPath path(launchers.directory());
+  // A descriptor the program opened without closing it on exec, and a signal it blocks.
+  const int leaked = dup2(STDIN_FILENO, 57);
+  ASSERT_EQ(leaked, 57);
+  sigset_t usr1, before;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &usr1, &before);
+  const auto started = start_detached("xdg-open", {"x"});
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  close(leaked);
+  ASSERT_TRUE(started);
+  const auto records = launchers.wait_for("xdg-open");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(std::ranges::count(records[0].descriptors, 57), 0);
+  EXPECT_EQ(records[0].blocked_signals, "0000000000000000");
+}
+
+TEST(StartDetached, RunsAScriptWithoutAnInterpreterLineWithTheShell) {
+  tests::FakeLaunchers launchers;
+  launchers.add_without_interpreter_line("plain");
+  SearchPath path(launchers.directory());
+  ASSERT_TRUE(start_detached("plain", {"a b", "c"}));
+  const auto records = launchers.wait_for("plain");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].arguments, (std::vector<std::string>{"a b", "c"}));
 }
 
 TEST(StartDetached, CountsALauncherThatExitsWithAFailureAsStarted) {
