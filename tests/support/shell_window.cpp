@@ -13,17 +13,19 @@
 namespace tests {
 
 const std::string& keep_website_data_below_the_test() {
-  static const std::string directory = [] {
+  // Never destroyed, so the removal at exit still finds it.
+  static const std::string* directory = [] {
     const auto path = std::filesystem::temp_directory_path() / ("quillora-gui-" + std::to_string(getpid()));
     setenv("XDG_DATA_HOME", path.c_str(), 1);
     setenv("XDG_CACHE_HOME", (path / "cache").c_str(), 1);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(keep_website_data_below_the_test(), ignored);
-    });
-    return path.string();
+    return new std::string(path.string());
   }();
-  return directory;
+  static const bool removed_at_exit = std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(*directory, ignored);
+  }) == 0;
+  (void)removed_at_exit;
+  return *directory;
 }
 
 std::string ShellWindow::open(const std::string& front_end, const Prepare& prepare) {
