@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <libsoup/soup.h>
+#include <malloc.h>
 
 #include "bridge/channels.h"
 #include "bridge/ipc_scheme.h"
@@ -19,26 +20,11 @@ namespace {
 constexpr const char* state_key = "quillora-page-bridge";
 constexpr const char* schemes_key = "quillora-page-bridge-schemes";
 
-// Calls with a wrong invoke key are never answered; their requests stay here, pending, until the
-// view goes. Only the view's state owns the list, on the main thread; a pending request holds a
-// weak reference, which any thread may drop.
-struct UnansweredRequests {
-  std::vector<WebKitURISchemeRequest*> requests;
-
-  UnansweredRequests() = default;
-  UnansweredRequests(const UnansweredRequests&) = delete;
-  UnansweredRequests& operator=(const UnansweredRequests&) = delete;
-  ~UnansweredRequests() {
-    for (auto* request : requests) g_object_unref(request);
-  }
-};
-
 // What the bridge keeps on each web view. Requests come from the untrusted web process: the view
 // is the one WebKit names for the request, never one the page claims.
 struct ViewState {
   bridge::Bridge* bridge;
   std::weak_ptr<bridge::WebViewPort> port;
-  std::shared_ptr<UnansweredRequests> unanswered;
   // The page's address as last parsed, for the callers of the message handler.
   std::string last_uri;
   std::optional<url::URL> last_address;
@@ -79,34 +65,26 @@ bridge::Bytes request_body(WebKitURISchemeRequest* request) {
 }
 
 // Holds a scheme request until its answer: the responder's sink. It may be answered or dropped on
-// any thread; finishing, keeping and releasing the request happen on the main thread, and the view
-// is reached only through the weak reference to its list of unanswered requests, never through a
-// pointer that another thread could see dangle.
+// any thread; finishing and releasing the request happen on the main thread. A request dropped
+// unanswered (a wrong invoke key) is released at once: it stays pending in WebKit, so the page
+// gets no answer, while nothing of it is kept here, and WebKit lets it go with its page.
 class PendingRequest {
  public:
-  PendingRequest(WebKitURISchemeRequest* request, const std::shared_ptr<UnansweredRequests>& unanswered,
-                 bridge::Poster& poster)
-      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), unanswered_(unanswered), poster_(&poster) {}
+  PendingRequest(WebKitURISchemeRequest* request, bridge::Poster& poster)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), poster_(&poster) {}
   PendingRequest(PendingRequest&& other) noexcept
-      : request_(std::exchange(other.request_, nullptr)), unanswered_(std::move(other.unanswered_)),
-        poster_(other.poster_) {}
+      : request_(std::exchange(other.request_, nullptr)), poster_(other.poster_) {}
   PendingRequest(const PendingRequest&) = delete;
   PendingRequest& operator=(const PendingRequest&) = delete;
   PendingRequest& operator=(PendingRequest&&) = delete;
 
   ~PendingRequest() {
-    if (!request_) return;
-    // Dropped unanswered: keep the request pending with its view.
-    poster_->run_on_main([request = request_, unanswered = std::move(unanswered_)] {
-      if (auto list = unanswered.lock()) list->requests.push_back(request);
-      else g_object_unref(request);
-    });
+    if (request_) poster_->run_on_main([request = request_] { g_object_unref(request); });
   }
 
   void operator()(bridge::CommandReply reply) {
-    auto* request = std::exchange(request_, nullptr);
-    unanswered_.reset();
-    poster_->run_on_main([request, response = bridge::ipc_reply_response(std::move(reply))]() mutable {
+    poster_->run_on_main([request = std::exchange(request_, nullptr),
+                          response = bridge::ipc_reply_response(std::move(reply))]() mutable {
       finish_with_response(request, std::move(response));
       g_object_unref(request);
     });
@@ -114,7 +92,6 @@ class PendingRequest {
 
  private:
   WebKitURISchemeRequest* request_;
-  std::weak_ptr<UnansweredRequests> unanswered_;
   bridge::Poster* poster_;
 };
 
@@ -134,7 +111,7 @@ void ipc_scheme_cb(WebKitURISchemeRequest* request, gpointer) {
     return;
   }
   auto& bridge = *state->bridge;
-  bridge::Responder responder(PendingRequest(request, state->unanswered, bridge.poster()));
+  bridge::Responder responder(PendingRequest(request, bridge.poster()));
   bridge.handle_command_request(port, std::get<bridge::CommandRequest>(std::move(route)), std::move(responder));
 }
 
@@ -203,6 +180,14 @@ void message_received_cb(WebKitUserContentManager*, WebKitJavascriptResult* resu
   bridge.handle_command_request(port, std::move(request), std::move(responder));
 }
 
+// A page that floods the scheme with large calls leaves the allocator holding their freed bodies:
+// glibc raises its mmap threshold after the first large free and keeps later large blocks in the
+// heap. When a new document replaces the page, the calls that the old one left pending are let go
+// too, and the memory goes back to the system.
+void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_COMMITTED) malloc_trim(0);
+}
+
 void register_schemes(WebKitWebContext* context) {
   if (g_object_get_data(G_OBJECT(context), schemes_key)) return;
   g_object_set_data(G_OBJECT(context), schemes_key, GINT_TO_POINTER(1));
@@ -219,12 +204,14 @@ void register_schemes(WebKitWebContext* context) {
 
 void install_page_bridge(bridge::Bridge& bridge, WebKitWebView* view, const bridge::WebViewRef& port) {
   register_schemes(webkit_web_view_get_context(view));
-  auto* state = new ViewState{&bridge, port, std::make_shared<UnansweredRequests>(), {}, std::nullopt};
+  auto* state = new ViewState{&bridge, port, {}, std::nullopt};
   g_object_set_data_full(G_OBJECT(view), state_key, state, [](gpointer data) { delete static_cast<ViewState*>(data); });
 
   // The message handler and the one script that posts to it live in a script world of their own:
   // WebKit gives every frame of the page's world the page world's message handlers, so a frame of
   // any origin, sandboxed or not, could otherwise post calls judged as the main frame's.
+  g_signal_connect(view, "load-changed", G_CALLBACK(&load_changed_cb), nullptr);
+
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   webkit_user_content_manager_register_script_message_handler_in_world(manager, "ipc", bridge::bridge_script_world);
   g_signal_connect_object(manager, "script-message-received::ipc", G_CALLBACK(&message_received_cb), view,

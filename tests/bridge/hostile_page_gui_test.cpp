@@ -2,6 +2,7 @@
 // stack, ungranted frames and documents holding this run's key, and floods of unanswered calls.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -203,5 +204,52 @@ TEST_F(HostilePage, ACallDuringARedirectIsJudgedByTheDocumentThatMadeIt) {
   EXPECT_EQ(evaluate(listen), "number");
 }
 
+// The memory this process holds now, from /proc.
+std::int64_t resident_bytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmRSS:")) return std::stoll(line.substr(6)) * 1024;
+  return -1;
+}
+
+// Any frame can post to the scheme without the key. The calls get no answer, and nothing of them
+// stays once their page has gone.
+TEST_F(HostilePage, AFloodOfUnansweredCallsKeepsNothingOnceItsPageHasGone) {
+  start_local();
+  // The first navigation's own costs belong to the baseline.
+  ASSERT_TRUE(load(server.url("/other")));
+  ASSERT_TRUE(load(server.url("/")));
+  tests::spin_for(500ms);
+  const auto before = resident_bytes();
+
+  ::testing::internal::CaptureStderr();
+  const auto settled = tests::evaluate(view_, R"(
+    const text = 'x'.repeat(10 * 1024 * 1024);
+    const settled = [];
+    for (let n = 0; n < 40; ++n) {
+      const [type, body] = n % 2 ? ['application/json', '"' + text + '"'] : ['application/octet-stream', text];
+      fetch('ipc://localhost/plugin%3Aevent%7Cemit', {method: 'POST', body, headers: {'Content-Type': type,
+          'Velto-Invoke-Key': 'not-this-runs-key', 'Velto-Callback': '1', 'Velto-Error': '2'}})
+        .then((r) => settled.push(r.status), (e) => settled.push(String(e)));
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    return settled;
+  )", 60s);
+  const auto written = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(settled, json::array()) << "no call was answered";
+  EXPECT_EQ(std::ranges::count(written, '\n'), 40);
+  const auto flooded = resident_bytes();
+
+  ASSERT_TRUE(load(server.url("/other")));
+  tests::spin_for(1s);
+  const auto after = resident_bytes();
+  constexpr std::int64_t mib = 1024 * 1024;
+  EXPECT_GT(flooded - before, 100 * mib) << "the flood did reach the shell";
+  EXPECT_LT(after - before, 16 * mib) << "before " << before / mib << " MiB, flooded " << flooded / mib
+                                      << " MiB, after the navigation " << after / mib << " MiB";
+}
+
 }  // namespace
 }  // namespace quillora::bridge::testing
+
