@@ -22,6 +22,7 @@
 // Xlib last: its macros (Success, None, Bool) would break the headers above.
 #include <gdk/gdkx.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 namespace {
@@ -101,6 +102,28 @@ class XServer {
     XWindowAttributes attributes;
     XGetWindowAttributes(display_, window, &attributes);
     return attributes.map_state == IsViewable;
+  }
+  std::string title(::Window window) const {
+    Atom type;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(display_, "UTF8_STRING", False), &type, &format, &count, &after, &data) == Success &&
+        data)
+      text.assign(reinterpret_cast<char*>(data), count);
+    if (data) XFree(data);
+    return text;
+  }
+  // Whether the window asks for one size only (WM_NORMAL_HINTS minimum equal to maximum).
+  bool fixed_size(::Window window) const {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(display_, window, &hints, &supplied)) return false;
+    return (hints.flags & PMinSize) && (hints.flags & PMaxSize) && hints.min_width == hints.max_width &&
+           hints.min_height == hints.max_height;
   }
   ::Window active_window() const {
     const auto windows = atoms(DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW");
@@ -199,7 +222,8 @@ TEST_F(GroupsTest, WindowQueriesAnswerWhatTheXServerReports) {
   EXPECT_EQ(window("outer_size"), size(outer.width, outer.height));
   EXPECT_GT(outer.width * outer.height, inner.width * inner.height) << "the manager's frame holds the client area";
   EXPECT_EQ(window("scale_factor"), 1.0);
-  EXPECT_EQ(window("title"), "Quillora");
+  EXPECT_EQ(window("title"), x_.title(xid()));
+  EXPECT_EQ(x_.title(xid()), "Quillora");
   EXPECT_EQ(window("is_visible"), true);
   EXPECT_EQ(window("is_focused"), true);
   EXPECT_EQ(window("is_minimized"), false);
@@ -243,6 +267,7 @@ TEST_F(GroupsTest, WindowQueriesAnswerWhatTheXServerReports) {
 
 TEST_F(GroupsTest, TheLabelRuleActsOnTheCallersWindowUnlessAnotherIsNamed) {
   gtk_window_set_title(window_->widget(), "renamed");
+  ASSERT_TRUE(tests::spin_until([&] { return x_.title(xid()) == "renamed"; }));
   for (const char* args : {"{}", "{label: null}", "{label: ''}", "{label: 'main'}"})
     EXPECT_EQ(window("title", args), "renamed") << args;
   EXPECT_EQ(window("title", "{label: 'elsewhere'}"), rejected("window not found"));
@@ -273,7 +298,9 @@ TEST_F(GroupsTest, MinimizeAndMaximizeReachTheWindowManager) {
   EXPECT_TRUE(tests::spin_until([&] { return window("is_maximized") == false; }));
 
   // Not resizable: the toggle does nothing at all.
+  EXPECT_FALSE(x_.fixed_size(xid()));
   gtk_window_set_resizable(window_->widget(), FALSE);
+  ASSERT_TRUE(tests::spin_until([&] { return x_.fixed_size(xid()); }));
   EXPECT_EQ(window("is_resizable"), false);
   EXPECT_EQ(window("is_maximizable"), false);
   EXPECT_EQ(window("internal_toggle_maximize"), nullptr);
@@ -287,6 +314,12 @@ TEST_F(GroupsTest, MinimizeAndMaximizeReachTheWindowManager) {
   EXPECT_FALSE(x_.viewable(xid()));
   EXPECT_TRUE(tests::spin_until([&] { return window("is_minimized") == true; }));
   EXPECT_EQ(window("is_focused"), false);
+  EXPECT_NE(x_.active_window(), xid());
+
+  // Hidden by the program: not visible, nor mapped.
+  gtk_widget_hide(GTK_WIDGET(window_->widget()));
+  EXPECT_EQ(window("is_visible"), false);
+  EXPECT_TRUE(tests::spin_until([&] { return !x_.viewable(xid()); }));
 }
 
 TEST_F(GroupsTest, CloseIsTheCloseRequestThatAListeningPageKeepsOpen) {
