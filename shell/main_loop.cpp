@@ -25,6 +25,10 @@ Result<void> MainLoop::post(Task task) {
     task();
     return {};
   }
+  return post_behind(std::move(task));
+}
+
+Result<void> MainLoop::post_behind(Task task) {
   bool schedule = false;
   {
     std::lock_guard lock(queue_mutex_);

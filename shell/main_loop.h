@@ -30,6 +30,10 @@ class MainLoop {
   // Fails when the loop has ended.
   [[nodiscard]] Result<void> post(Task task);
 
+  // Queues `task` behind the earlier posts even on the main thread, so that it runs after the work
+  // in hand. Fails when the loop has ended.
+  [[nodiscard]] Result<void> post_behind(Task task);
+
   // Posts `task` and waits until it has run (at once on the main thread). Fails when the loop has
   // ended.
   [[nodiscard]] Result<void> post_and_wait(Task task);

@@ -14,6 +14,7 @@
 #include "shell/fatal.h"
 #include "shell/groups/builtin_groups.h"
 #include "shell/main_loop.h"
+#include "shell/relaunch.h"
 #include "shell/window.h"
 #include "standards/z85/z85.h"
 
@@ -119,9 +120,12 @@ struct ShellRun {
       return fatal_exit_status;
     }
 
-    // 6. The event loop, until the last window is gone.
+    // 6. The event loop, until the last window is gone or a relaunch ends it; then the clean-up,
+    // which gives up what the application holds (the single-instance name among it) before a
+    // relaunched process starts.
     const int code = app.run_event_loop();
     app.clean_up_before_exit();
+    if (relaunch_requested()) relaunch_program(app.start_environment());
     MainLoop::get().close();
     return code;
   }

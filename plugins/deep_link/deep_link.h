@@ -1,44 +1,21 @@
-// The deep-link service, the plug-in "deep-link": recognises addresses of the program's own
-// schemes among the arguments of a launch. Its settings entry names the schemes:
-// {"desktop": {"schemes": ["quillora"]}}.
+// The deep-link service, the plug-in "deep-link": recognises an address of the program's own
+// schemes given as the one argument of a launch, keeps it as the current deep link, announces it
+// with "deep-link://new-url" and answers "plugin:deep-link|get_current". It never declares the
+// program as a scheme's handler to the desktop.
+//
+//   if (auto links = app.state().find<DeepLinkState>()) links->find_deep_link_in_arguments(argv);
 #pragma once
 
 #include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "plugins/deep_link/deep_link_settings.h"
+#include "plugins/deep_link/deep_link_state.h"
 #include "shell/plugin.h"
-#include "standards/base/result.h"
 
 namespace quillora::plugins::deep_link {
 
-enum class Role { editor, viewer, shell, ql_generator, none };
-
-// One desktop protocol: the schemes it claims, and descriptive members the desktop may use.
-struct Protocol {
-  std::vector<std::string> schemes;
-  std::optional<std::vector<std::string>> domains;
-  std::optional<std::string> name;
-  std::optional<Role> role;
-};
-
-struct DeepLinkSettings {
-  // Mobile associated domains: read and kept, unused on this system.
-  std::vector<nlohmann::json> mobile;
-  std::vector<Protocol> desktop;
-
-  // The configured schemes of every protocol, in order.
-  [[nodiscard]] std::vector<std::string> schemes() const;
-};
-
-// Reads the settings entry: null gives none; otherwise an object with "desktop" (one protocol
-// description or an array of them) and "mobile" (an array); other members are ignored. An array
-// of at most two elements reads as "mobile" then "desktop".
-[[nodiscard]] Result<std::optional<DeepLinkSettings>> read_deep_link_settings(const nlohmann::json& entry);
-
+// The plug-in. Its initialisation reads the settings, makes the service state, looks for a deep
+// link among the process's own arguments and registers the state with the application.
 [[nodiscard]] std::unique_ptr<shell::Plugin> init_deep_link();
 
 }  // namespace quillora::plugins::deep_link

@@ -245,6 +245,15 @@ TEST_F(MainLoopTest, APostOnTheMainThreadRunsAtOnce) {
   EXPECT_TRUE(ran);
 }
 
+TEST_F(MainLoopTest, APostBehindOnTheMainThreadWaitsForTheWorkPostedBeforeIt) {
+  std::vector<std::string> order;
+  std::thread([&] { ASSERT_TRUE(shell::MainLoop::get().post([&] { order.push_back("earlier"); })); }).join();
+  ASSERT_TRUE(shell::MainLoop::get().post_behind([&] { order.push_back("behind"); }));
+  EXPECT_TRUE(order.empty());
+  ASSERT_TRUE(spin_until([&] { return order.size() == 2; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"earlier", "behind"}));
+}
+
 TEST_F(MainLoopTest, PostAndWaitReturnsAfterTheTaskRan) {
   std::atomic<bool> ran = false, returned = false;
   std::thread waiter([&] {
