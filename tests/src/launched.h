@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@ namespace tests {
 
 class Launched {
  public:
-  Launched(const std::vector<std::string>& argv, const EnvironmentChanges& env);
+  // Starts `argv` with the environment changed by `env`, in `working_directory` when one is given.
+  Launched(const std::vector<std::string>& argv, const EnvironmentChanges& env,
+           const std::optional<std::string>& working_directory = std::nullopt);
   ~Launched();
   Launched(const Launched&) = delete;
   Launched& operator=(const Launched&) = delete;
@@ -36,17 +39,39 @@ class Launched {
   std::optional<int> status_;
 };
 
-// A fresh directory for the program's XDG directories and home, removed at the end of the test.
+// A session bus of the test's own: a dbus-daemon listening below `directory`, stopped at the end
+// of the test. Programs of one test meet there, and never those of tests that run at the same
+// time.
+class PrivateBus {
+ public:
+  explicit PrivateBus(const std::string& directory);
+  ~PrivateBus();
+  PrivateBus(const PrivateBus&) = delete;
+  PrivateBus& operator=(const PrivateBus&) = delete;
+
+  // The bus's address, empty when the daemon did not start.
+  [[nodiscard]] const std::string& address() const { return address_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string address_;
+};
+
+// A fresh directory for the program's XDG directories and home, with a session bus of its own,
+// removed at the end of the test.
 class TemporaryHome {
  public:
   TemporaryHome();
   ~TemporaryHome();
   [[nodiscard]] const std::string& path() const { return path_; }
-  // HOME and the XDG base directories below the temporary directory (and no accessibility bridge).
+  [[nodiscard]] const std::string& bus_address() const { return bus_->address(); }
+  // HOME, the XDG base directories below the temporary directory, the private session bus (and
+  // no accessibility bridge).
   [[nodiscard]] EnvironmentChanges environment() const;
 
  private:
   std::string path_;
+  std::unique_ptr<PrivateBus> bus_;
 };
 
 }  // namespace tests

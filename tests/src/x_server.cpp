@@ -114,6 +114,63 @@ std::vector<unsigned long> XServer::icon(unsigned long window) const {
   return std::vector<unsigned long>(values, values + items);
 }
 
+void XServer::iconify(unsigned long window) {
+  Display* display = as_display(display_);
+  XIconifyWindow(display, window, DefaultScreen(display));
+  XFlush(display);
+}
+
+namespace {
+
+constexpr long normal_state = 1;
+constexpr long iconic_state = 3;
+
+long wm_state(Display* display, Window window) {
+  int format = 0;
+  unsigned long items = 0;
+  const Atom type = XInternAtom(display, "WM_STATE", False);
+  const auto bytes = property(display, window, "WM_STATE", type, format, items);
+  if (items < 1) return 0;
+  return *reinterpret_cast<const long*>(bytes.data());
+}
+
+}  // namespace
+
+bool XServer::is_iconic(unsigned long window) const {
+  return wm_state(as_display(display_), window) == iconic_state;
+}
+
+bool XServer::is_shown(unsigned long window) const {
+  Display* display = as_display(display_);
+  XWindowAttributes attributes{};
+  return wm_state(display, window) == normal_state && XGetWindowAttributes(display, window, &attributes) &&
+         attributes.map_state == IsViewable;
+}
+
+bool XServer::has_focus(unsigned long window) const {
+  Display* display = as_display(display_);
+  Window focused = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focused, &revert);
+  // The toolkit keeps the focus on a child of its window.
+  while (focused != 0 && focused != PointerRoot) {
+    if (focused == window) return true;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, focused, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    if (parent == root) return false;
+    focused = parent;
+  }
+  return false;
+}
+
+void XServer::drop_focus() {
+  Display* display = as_display(display_);
+  XSetInputFocus(display, None, RevertToNone, CurrentTime);
+  XFlush(display);
+}
+
 void XServer::request_close(unsigned long window) {
   Display* display = as_display(display_);
   XEvent event{};

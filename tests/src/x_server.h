@@ -46,6 +46,17 @@ class XServer {
   [[nodiscard]] SizeHints size_hints(unsigned long window) const;        // WM_NORMAL_HINTS
   [[nodiscard]] std::vector<unsigned long> icon(unsigned long window) const;  // _NET_WM_ICON: w, h, pixels...
 
+  // Asks the window manager to minimise the window, as its minimise button does.
+  void iconify(unsigned long window);
+  // Whether the window is minimised (WM_STATE iconic) or shown (WM_STATE normal and viewable),
+  // as the window manager has left it.
+  [[nodiscard]] bool is_iconic(unsigned long window) const;
+  [[nodiscard]] bool is_shown(unsigned long window) const;
+  // Whether the input focus is on the window or inside it.
+  [[nodiscard]] bool has_focus(unsigned long window) const;
+  // Takes the input focus away from every window.
+  void drop_focus();
+
   // Sends WM_DELETE_WINDOW, as a window manager's close button does.
   void request_close(unsigned long window);
 
