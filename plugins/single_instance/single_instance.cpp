@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -82,9 +83,9 @@ class ServedObject {
   ~ServedObject() {
     for (const guint id : registrations_) g_dbus_connection_unregister_object(connection_.get(), id);
     if (thread_.joinable()) {
-      g_main_loop_quit(loop_);
+      stopping_ = true;
+      g_main_context_wakeup(context_);
       thread_.join();
-      g_main_loop_unref(loop_);
     }
     g_main_context_unref(context_);
     g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
@@ -96,11 +97,10 @@ class ServedObject {
 
   // Serves calls from now on, one after another, on the thread "single-instance".
   void start_serving() {
-    loop_ = g_main_loop_new(context_, FALSE);
     thread_ = std::thread([this] {
       shell::set_thread_name("single-instance");
       g_main_context_push_thread_default(context_);
-      g_main_loop_run(loop_);
+      while (!stopping_) g_main_context_iteration(context_, TRUE);
       g_main_context_pop_thread_default(context_);
     });
   }
@@ -108,7 +108,7 @@ class ServedObject {
  private:
   gobject_ptr<GDBusConnection> connection_;
   GMainContext* context_;
-  GMainLoop* loop_ = nullptr;
+  std::atomic<bool> stopping_ = false;
   std::thread thread_;
   std::vector<guint> registrations_;
 };

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -313,15 +314,15 @@ class RecordingInstance {
     }
     thread_ = std::thread([this] {
       g_main_context_push_thread_default(context_);
-      g_main_loop_run(loop_);
+      while (!stopping_) g_main_context_iteration(context_, TRUE);
       g_main_context_pop_thread_default(context_);
     });
   }
   ~RecordingInstance() {
-    g_main_loop_quit(loop_);
+    stopping_ = true;
+    g_main_context_wakeup(context_);
     thread_.join();
     if (registration_) g_dbus_connection_unregister_object(bus_.connection, registration_);
-    g_main_loop_unref(loop_);
     g_main_context_unref(context_);
     g_dbus_node_info_unref(info_);
   }
@@ -363,7 +364,7 @@ class RecordingInstance {
   Answer answer_;
   GDBusNodeInfo* info_ = nullptr;
   GMainContext* context_ = g_main_context_new();
-  GMainLoop* loop_ = g_main_loop_new(context_, FALSE);
+  std::atomic<bool> stopping_ = false;
   guint registration_ = 0;
   bool owns_ = false;
   std::thread thread_;
