@@ -92,7 +92,9 @@ Result<std::shared_ptr<Window>> create_window(Application& app, const context::W
   auto web_view = create_web_view(app, settings.label, settings.label);
   if (!web_view) return std::unexpected(web_view.error());
   window->web_view_ = *web_view;
-  gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET((*web_view)->widget()));
+  window->layout_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(window->layout_), GTK_WIDGET((*web_view)->widget()), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(gtk_window), window->layout_);
 
   g_signal_connect(gtk_window, "delete-event", G_CALLBACK(&Window::delete_event_cb), window.get());
   g_signal_connect((*web_view)->widget(), "close", G_CALLBACK(&Window::web_view_close_cb), window.get());
@@ -154,6 +156,15 @@ void Window::handle_close_request() {
   if (!keep) destroy();
 }
 
+void Window::set_menu_bar(GtkWidget* bar) {
+  if (!layout_ || bar == menu_bar_) return;
+  if (menu_bar_) gtk_widget_destroy(menu_bar_);
+  menu_bar_ = bar;
+  if (!bar) return;
+  gtk_box_pack_start(GTK_BOX(layout_), bar, FALSE, FALSE, 0);
+  gtk_widget_show_all(bar);
+}
+
 void Window::destroy() {
   if (widget_) gtk_widget_destroy(widget_.get());
 }
@@ -166,6 +177,7 @@ void Window::destroy_cb(GtkWidget*, Window* self) {
   }
   g_signal_handlers_disconnect_by_data(self->widget_.get(), self);
   self->widget_.reset();
+  self->layout_ = self->menu_bar_ = nullptr;  // destroyed with the window
   self->app_.window_destroyed(*self);
 }
 

@@ -28,6 +28,12 @@ class Window final : public std::enable_shared_from_this<Window> {
   [[nodiscard]] const std::shared_ptr<WebView>& web_view() const { return web_view_; }
   [[nodiscard]] ResourceTable& resources() { return resources_; }
 
+  // The menu bar shown above the web view, or null (main thread only).
+  [[nodiscard]] GtkWidget* menu_bar() const { return menu_bar_; }
+  // Shows `bar` above the web view in place of the one shown before, which is destroyed; null
+  // shows none (main thread only).
+  void set_menu_bar(GtkWidget* bar);
+
   // Asks for the window to close (main thread only): sends "velto://close-requested", then
   // destroys the window unless a page listens for that event of this window.
   void handle_close_request();
@@ -45,6 +51,8 @@ class Window final : public std::enable_shared_from_this<Window> {
   std::string label_;
   gobject_ptr<GtkWidget> widget_;
   std::shared_ptr<WebView> web_view_;
+  GtkWidget* layout_ = nullptr;    // the vertical box: the menu bar, then the web view
+  GtkWidget* menu_bar_ = nullptr;  // owned by layout_
   ResourceTable resources_;
 };
 

@@ -6,6 +6,7 @@
 #include "bridge/ports.h"
 #include "shell/application.h"
 #include "shell/groups/groups.h"
+#include "shell/groups/menu_group.h"
 
 namespace quillora::shell {
 
@@ -15,18 +16,6 @@ GroupPlugin::GroupPlugin(std::string name, std::unique_ptr<bridge::CommandGroup>
 GroupPlugin::~GroupPlugin() = default;
 
 namespace {
-
-// A group that is present and named but serves no command yet: every call of it is answered
-// "Command {} not found".
-class EmptyGroup final : public bridge::CommandGroup {
- public:
-  explicit EmptyGroup(std::string_view name) : name_(name) {}
-  [[nodiscard]] std::string_view name() const override { return name_; }
-  [[nodiscard]] bool handle(bridge::CommandInvocation&) override { return false; }
-
- private:
-  std::string_view name_;
-};
 
 // The group of that name with its page script, if it has one.
 std::unique_ptr<GroupPlugin> builtin_group(Application& app, std::string_view name) {
@@ -51,7 +40,7 @@ std::unique_ptr<GroupPlugin> builtin_group(Application& app, std::string_view na
   } else if (name == "image") {
     group = make_image_group(app);
   } else if (name == "menu") {
-    group = std::make_unique<EmptyGroup>(name);
+    return menu_plugin(bridge);
   } else {
     group = std::make_unique<bridge::ChannelGroup>(bridge.channels());
   }
