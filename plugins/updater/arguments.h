@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "bridge/ports.h"
 #include "plugins/updater/http_client.h"
@@ -18,6 +20,10 @@ namespace quillora::plugins::updater {
 // "headers": null/absent or an array of [name, value] pairs of texts, in order, not yet checked as
 // HTTP header names and values.
 [[nodiscard]] Result<std::optional<HeaderList>> headers_argument(const bridge::CommandInvocation& call);
+
+// An optional text argument: null/absent or a text.
+[[nodiscard]] Result<std::optional<std::string>> text_argument(const bridge::CommandInvocation& call,
+                                                               std::string_view name);
 
 // "timeout": null/absent or an unsigned 64-bit number of milliseconds.
 [[nodiscard]] Result<std::optional<std::chrono::milliseconds>> timeout_argument(const bridge::CommandInvocation& call);

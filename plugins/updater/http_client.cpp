@@ -15,10 +15,6 @@ namespace {
 constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
-bool same_name(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
 // https://www.rfc-editor.org/rfc/rfc9110#section-5.6.2: tchar.
 bool is_token_char(char c) {
   return is_ascii_letter(c) || (c >= '0' && c <= '9') || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
@@ -102,7 +98,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     transfer.head_complete = true;
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
     const auto name = line.substr(0, colon);
-    if (same_name(name, "location")) transfer.redirects = true;
+    if (same_header_name(name, "location")) transfer.redirects = true;
     transfer.head.headers.emplace_back(std::string(name), std::string(trim(line.substr(colon + 1))));
   }
   return size * count;
@@ -127,9 +123,13 @@ void set_certificate_store(CURL* handle) {
 
 }  // namespace
 
+bool same_header_name(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
 std::optional<std::string_view> find_header(const HeaderList& headers, std::string_view name) {
   for (const auto& [key, value] : headers)
-    if (same_name(key, name)) return value;
+    if (same_header_name(key, name)) return value;
   return std::nullopt;
 }
 
@@ -154,8 +154,8 @@ UpdateResult<HttpClient> HttpClient::make(const ClientOptions& options) {
   return HttpClient(options);
 }
 
-UpdateResult<ResponseHead> HttpClient::get(const url::URL& address, const HeaderList& headers,
-                                           const BodySink& sink) const {
+UpdateResult<ResponseHead> HttpClient::get(const url::URL& address, const HeaderList& headers, const BodySink& sink,
+                                           std::optional<ResponseHead>* final_head) const {
   const auto href = address.href();
   init_curl_once();
   std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
@@ -212,15 +212,21 @@ UpdateResult<ResponseHead> HttpClient::get(const url::URL& address, const Header
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     transfer.head.status = static_cast<int>(status);
+    if (final_head) *final_head = transfer.head;
     return std::move(transfer.head);
   }
 
   const auto where = transfer.current_url().href();
   diagnostics::debug("updater: request to {} failed: {}", where, *error_text ? error_text : curl_easy_strerror(code));
   if (code == CURLE_TOO_MANY_REDIRECTS) return std::unexpected(UpdateError::http_client(HttpFailure::redirect, where));
+  long redirect_count = 0;
+  curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirect_count);
   if (code == CURLE_UNSUPPORTED_PROTOCOL)
-    return std::unexpected(UpdateError::http_client(HttpFailure::builder, where));
-  if (transfer.final_head()) return std::unexpected(UpdateError::http_client(HttpFailure::body, where));
+    return std::unexpected(UpdateError::http_client(redirect_count ? HttpFailure::redirect : HttpFailure::builder, where));
+  if (transfer.final_head()) {
+    if (final_head) *final_head = std::move(transfer.head);
+    return std::unexpected(UpdateError::http_client(HttpFailure::body, where));
+  }
   return std::unexpected(UpdateError::http_client(HttpFailure::send, where));
 }
 

@@ -38,6 +38,8 @@ inline constexpr long max_redirects = 10;
 // Request or response headers by name and value, in order.
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
+// Header names compare without regard to ASCII case.
+[[nodiscard]] bool same_header_name(std::string_view a, std::string_view b);
 // The value of the first header named `name` (in any case), or nothing.
 [[nodiscard]] std::optional<std::string_view> find_header(const HeaderList& headers, std::string_view name);
 
@@ -75,9 +77,12 @@ class HttpClient {
   // body). Gives the final response's head, or the failure: "error sending request" (no answer,
   // TLS failure, time-out), "error following redirect" (more than 10), "request or response body
   // error" (the body broke off), each " for url (...)" the address concerned; "builder error" for
-  // an address of another scheme than http or https.
+  // an address of another scheme than http or https. When `final_head` is given it receives the
+  // final response's head as soon as that is complete, so that a caller can tell a body that
+  // broke off from a request that got no answer.
   [[nodiscard]] UpdateResult<ResponseHead> get(const url::URL& address, const HeaderList& headers,
-                                               const BodySink& sink) const;
+                                               const BodySink& sink,
+                                               std::optional<ResponseHead>* final_head = nullptr) const;
 
   [[nodiscard]] const ClientOptions& options() const { return options_; }
 

@@ -2,12 +2,24 @@
 
 namespace tests {
 
-HttpServer::HttpServer() : server_(std::make_unique<httplib::Server>()) {
-  // One request per connection: a kept-alive connection would hold stop() for its whole timeout.
-  // A connection opened ahead of need gets a short wait for its request, for the same reason.
-  server_->set_keep_alive_max_count(1);
-  server_->set_keep_alive_timeout(1);
+namespace {
+
+// One request per connection: a kept-alive connection would hold stop() for its whole timeout.
+// A connection opened ahead of need gets a short wait for its request, for the same reason.
+std::unique_ptr<httplib::Server> short_lived(std::unique_ptr<httplib::Server> server) {
+  server->set_keep_alive_max_count(1);
+  server->set_keep_alive_timeout(1);
+  return server;
 }
+
+}  // namespace
+
+HttpServer::HttpServer() : server_(short_lived(std::make_unique<httplib::Server>())) {}
+
+HttpServer::HttpServer(const ServerCertificate& certificate)
+    : server_(short_lived(
+          std::make_unique<httplib::SSLServer>(certificate.certificate.c_str(), certificate.key.c_str()))),
+      scheme_("https") {}
 
 HttpServer::~HttpServer() { stop(); }
 
@@ -42,7 +54,7 @@ void HttpServer::stop() {
   }
 }
 
-std::string HttpServer::origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string HttpServer::origin() const { return scheme_ + "://127.0.0.1:" + std::to_string(port_); }
 
 std::string HttpServer::url(std::string_view path) const { return origin() + std::string(path); }
 

@@ -1,11 +1,14 @@
-// A loopback HTTP server on a port it picks, running on its own thread until destroyed.
+// A loopback HTTP or HTTPS server on a port it picks, running on its own thread until destroyed.
 //
 //   tests::HttpServer server;
 //   server.handle("/", [](auto&, auto& res) { res.set_content("<p>hi</p>", "text/html"); });
 //   server.start();
 //   load(server.url("/"));
+//
+//   tests::HttpServer secure(authority.issue());   // HTTPS with a certificate of a test authority
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,9 +18,17 @@
 
 namespace tests {
 
+// A server certificate and its private key, PEM files.
+struct ServerCertificate {
+  std::filesystem::path certificate;
+  std::filesystem::path key;
+};
+
 class HttpServer {
  public:
   HttpServer();
+  // An HTTPS server presenting `certificate`.
+  explicit HttpServer(const ServerCertificate& certificate);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -40,6 +51,7 @@ class HttpServer {
 
  private:
   std::unique_ptr<httplib::Server> server_;
+  std::string scheme_ = "http";
   std::thread thread_;
   int port_ = 0;
 };
