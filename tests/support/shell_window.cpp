@@ -28,7 +28,7 @@ const std::string& keep_website_data_below_the_test() {
   return *directory;
 }
 
-std::string ShellWindow::open(const std::string& front_end, const Prepare& prepare) {
+std::string ShellWindow::open(const std::string& front_end, const Prepare& prepare, const ChangeContext& change) {
   using namespace quillora;
   ensure_gtk();
   shell::MainLoop::get().bind_to_current_thread();
@@ -38,6 +38,7 @@ std::string ShellWindow::open(const std::string& front_end, const Prepare& prepa
   auto address = url::parse(front_end);
   if (!address) return address.error().message;
   context->config.build.front_end_url = std::move(*address);
+  if (change) change(*context);
   app_.emplace(std::make_unique<context::ApplicationContext>(std::move(*context)), "test-invoke-key-000000",
                shell::StartEnvironment{});
   if (prepare) prepare(*app_);

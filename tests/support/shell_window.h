@@ -31,9 +31,12 @@ class ShellWindow {
   ShellWindow& operator=(const ShellWindow&) = delete;
 
   using Prepare = std::function<void(quillora::shell::Application&)>;
-  // Makes the application on the main loop of this thread, lets `prepare` add its plug-ins, opens
-  // the main window on `front_end` and waits for its first load. Gives what failed, or nothing.
-  [[nodiscard]] std::string open(const std::string& front_end, const Prepare& prepare = {});
+  using ChangeContext = std::function<void(quillora::context::ApplicationContext&)>;
+  // Makes the application on the main loop of this thread (from the real context, changed by
+  // `change` when given), lets `prepare` add its plug-ins, opens the main window on `front_end`
+  // and waits for its first load. Gives what failed, or nothing.
+  [[nodiscard]] std::string open(const std::string& front_end, const Prepare& prepare = {},
+                                 const ChangeContext& change = {});
 
   [[nodiscard]] quillora::shell::Application& app() { return *app_; }
   [[nodiscard]] const std::shared_ptr<quillora::shell::Window>& window() const { return window_; }

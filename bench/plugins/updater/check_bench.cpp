@@ -130,7 +130,7 @@ void BM_CheckAgainstRawLibcurl(benchmark::State& state) {
   double check_seconds = 0, raw_seconds = 0;
   bool check_first = true;
   for (auto _ : state) {
-    double times[2];
+    double times[2] = {0, 0};
     for (int road = 0; road < 2; ++road) {
       const bool check = (road == 0) == check_first;
       const auto start = Clock::now();
