@@ -122,6 +122,9 @@ void WebView::load(const std::string& address) {
 
 void WebView::forget_widget() {
   gone_ = true;
+  // What the page kept goes with it; a menu's handler channel names this web view, so keeping
+  // its menus would keep the web view itself.
+  resources_.clear();
   if (!view_) return;
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   view_.reset();

@@ -39,7 +39,7 @@ class WebView final : public bridge::WebViewPort, public std::enable_shared_from
 
   // Loads `address` (main thread only).
   void load(const std::string& address);
-  // Called when the toolkit has destroyed the web view's widget.
+  // Called when the toolkit has destroyed the web view's widget; empties the resource table.
   void forget_widget();
 
  private:

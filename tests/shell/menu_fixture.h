@@ -5,22 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "context/application_context.h"
 #include "shell/application.h"
 #include "shell/groups/builtin_groups.h"
 #include "shell/groups/image_resource.h"
 #include "shell/groups/menu_objects.h"
-#include "shell/main_loop.h"
 #include "shell/web_view.h"
 #include "shell/window.h"
 #include "standards/glob/glob.h"
 #include "tests/support/http_server.h"
+#include "tests/support/shell_window.h"
 #include "tests/support/web_view_fixture.h"
 
 namespace menu_tests {
@@ -41,42 +38,29 @@ inline constexpr const char* page_helpers = R"(
 
 class MenuTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    data_home_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                           ("quillora-menu-gui-" + std::to_string(getpid())));
-    setenv("XDG_DATA_HOME", data_home_->c_str(), 1);
-    setenv("XDG_CACHE_HOME", (*data_home_ / "cache").c_str(), 1);
-    unsetenv("VELTO_WEBVIEW_AUTOMATION");
-  }
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    std::filesystem::remove_all(*data_home_, ignored);
-  }
-
   void SetUp() override {
-    tests::ensure_gtk();
-    shell::MainLoop::get().bind_to_current_thread();
-    shell::MainLoop::get().reopen();
+    tests::keep_website_data_below_the_test();
     server_.serve("/", "<title>front end</title><input id=field value='some text'>");
     ASSERT_TRUE(server_.start());
-    auto context = context::build_application_context(context::AssetTable{});
-    ASSERT_TRUE(context) << context.error().message;
-    context->config.build.front_end_url = *url::parse(server_.url("/"));
-    // A second window of some tests calls the menu group as the window "main" does.
-    for (auto& [key, grants] : context->authority.allowed_commands)
-      if (key.starts_with("plugin:menu|"))
-        for (auto& grant : grants) grant.window_globs.push_back(*glob::Pattern::compile("second"));
-    app_.emplace(std::make_unique<context::ApplicationContext>(std::move(*context)), "test-invoke-key-000000",
-                 shell::StartEnvironment{});
-    for (auto& group : shell::builtin_groups(*app_)) ASSERT_TRUE(app_->add_plugin(std::move(group)));
-    window_ = open_window("main");
-    ASSERT_TRUE(window_);
+    ASSERT_EQ(shell_.open(server_.url("/"),
+                          [](shell::Application& app) {
+                            // A second window of some tests calls the menu group as "main" does.
+                            for (auto& [key, grants] : app.authority().allowed_commands)
+                              if (key.starts_with("plugin:menu|"))
+                                for (auto& grant : grants) grant.window_globs.push_back(*glob::Pattern::compile("second"));
+                            for (auto& group : shell::builtin_groups(app)) ASSERT_TRUE(app.add_plugin(std::move(group)));
+                          }),
+              "");
+    app_ = &shell_.app();
+    window_ = shell_.window();
+    ASSERT_EQ(tests::evaluate(view(), page_helpers), true);
   }
 
   void TearDown() override {
-    for (auto& window : app_->windows()) window->destroy();
+    if (!app_) return;
+    for (auto& window : app_->windows())
+      if (window != window_) window->destroy();
     window_.reset();
-    app_.reset();
   }
 
   // Opens a window of the configuration's settings under `label` and readies its page.
@@ -121,9 +105,9 @@ class MenuTest : public testing::Test {
     return window_->web_view()->resources().add(image);
   }
 
-  static inline std::filesystem::path* data_home_ = nullptr;
   tests::HttpServer server_;
-  std::optional<shell::Application> app_;
+  tests::ShellWindow shell_;  // made before and let go after what the test holds of it
+  shell::Application* app_ = nullptr;
   std::shared_ptr<shell::Window> window_;
 };
 

@@ -213,6 +213,18 @@ TEST_F(MenuGroupTest, MenusOfOneWebViewAreNotVisibleToAnother) {
   EXPECT_EQ(second->menu_bar(), nullptr);
 }
 
+TEST_F(MenuGroupTest, AClosedWindowsMenusGoWithItsWebView) {
+  auto second = open_window("second");
+  ASSERT_TRUE(second);
+  const auto made = call("new", "{kind: 'Menu', handler: channel(), options: {items: [{text: 'A'}]}}", second.get());
+  ASSERT_TRUE(made.contains("ok")) << made;
+  ASSERT_TRUE(call("set_as_window_menu", "{rid: " + made["ok"].at(0).dump() + "}", second.get()).contains("ok"));
+  std::weak_ptr<shell::WebView> web_view = second->web_view();
+  second->destroy();
+  second.reset();
+  EXPECT_TRUE(tests::spin_until([&] { return web_view.expired(); })) << "the handler channel kept its web view";
+}
+
 TEST_F(MenuGroupTest, APopupOpensAtItsPositionInTheWebViewAndGoesWhenDismissed) {
   const auto made = ok("new", "{kind: 'Menu', handler: channel(), options: {items: [{id: 'a', text: 'A'}, {text: 'B'}]}}");
   const std::uint32_t rid = made.at(0);
