@@ -12,6 +12,7 @@
 #include <sodium.h>
 
 #include "plugins/updater/signature.h"
+#include "bench/plugins/updater/signed_package.h"
 #include "standards/base64/base64.h"
 
 namespace {
@@ -30,39 +31,9 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// A 256 MiB package with an "ED" signature made here with libsodium, as minisign makes it.
-struct PrehashedFixture {
-  std::vector<std::uint8_t> package;
-  std::string public_key_base64;
-  std::string signature_base64;
-
-  PrehashedFixture() : package(package_size) {
-    for (std::size_t i = 0; i < package.size(); ++i) package[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
-    std::uint8_t public_key[crypto_sign_PUBLICKEYBYTES], secret_key[crypto_sign_SECRETKEYBYTES];
-    crypto_sign_keypair(public_key, secret_key);
-    const std::uint8_t key_id[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-
-    std::vector<std::uint8_t> key_record = {'E', 'd'};
-    key_record.insert(key_record.end(), key_id, key_id + 8);
-    key_record.insert(key_record.end(), public_key, public_key + sizeof public_key);
-
-    std::uint8_t digest[crypto_generichash_BYTES_MAX];
-    crypto_generichash(digest, sizeof digest, package.data(), package.size(), nullptr, 0);
-    std::vector<std::uint8_t> record = {'E', 'D'};
-    record.insert(record.end(), key_id, key_id + 8);
-    record.resize(record.size() + crypto_sign_BYTES);
-    crypto_sign_detached(record.data() + 10, nullptr, digest, sizeof digest, secret_key);
-
-    const std::string comment = "timestamp:1767139200\tfile:package\tversion:1.2.0";
-    std::vector<std::uint8_t> global_message(record.begin() + 10, record.end());
-    global_message.insert(global_message.end(), comment.begin(), comment.end());
-    std::uint8_t global[crypto_sign_BYTES];
-    crypto_sign_detached(global, nullptr, global_message.data(), global_message.size(), secret_key);
-
-    public_key_base64 = base64::encode("untrusted comment: minisign public key\n" + base64::encode(key_record) + "\n");
-    signature_base64 = base64::encode("untrusted comment: signature\n" + base64::encode(record) + "\ntrusted comment: " +
-                                      comment + "\n" + base64::encode(std::span(global)) + "\n");
-  }
+// A 256 MiB package with an "ED" signature.
+struct PrehashedFixture : bench::SignedPackage {
+  PrehashedFixture() : SignedPackage(bench::sign_package(bench::sample_package(package_size), "1.2.0")) {}
 };
 
 const PrehashedFixture& prehashed() {
