@@ -49,21 +49,21 @@ struct DownloadCall {
   DownloadOptions options;
 };
 
-std::optional<DownloadCall> decode_download(CommandInvocation& call, bridge::ChannelStore& channels,
-                                            bool with_restart) {
+// The arguments in their order, then the pending update; the error is the text to answer.
+Result<DownloadCall> decode_download(CommandInvocation& call, bridge::ChannelStore& channels, bool with_restart) {
   auto rid = bridge::u32_argument(call, "rid");
-  if (!rid) return bridge::answer_error(call, rid.error()), std::nullopt;
+  if (!rid) return std::unexpected(rid.error());
   auto channel = bridge::parse_channel_argument(call, "onEvent", channels);
-  if (!channel) return bridge::answer_error(call, channel.error()), std::nullopt;
+  if (!channel) return std::unexpected(channel.error());
   auto headers = headers_argument(call);
-  if (!headers) return bridge::answer_error(call, headers.error()), std::nullopt;
+  if (!headers) return std::unexpected(headers.error());
   auto timeout = timeout_argument(call);
-  if (!timeout) return bridge::answer_error(call, timeout.error()), std::nullopt;
+  if (!timeout) return std::unexpected(timeout.error());
   if (with_restart) {
-    if (auto restart = restart_argument(call); !restart) return bridge::answer_error(call, restart.error()), std::nullopt;
+    if (auto restart = restart_argument(call); !restart) return std::unexpected(restart.error());
   }
   auto update = look_up<PendingUpdate>(call, *rid);
-  if (!update) return bridge::answer_error_text(call, update.error().message), std::nullopt;
+  if (!update) return std::unexpected(update.error().to_error());
   return DownloadCall{std::move(*update), std::move(*channel), {std::move(*headers), *timeout}};
 }
 
@@ -75,7 +75,7 @@ UpdateResult<Package> download(const DownloadCall& request) {
 
 void download_command(CommandInvocation& call, bridge::ChannelStore& channels) {
   auto request = decode_download(call, channels, false);
-  if (!request) return;
+  if (!request) return bridge::answer_error(call, request.error());
   std::weak_ptr<bridge::WebViewPort> caller = call.web_view;
   shell::AsyncRuntime::get().spawn_blocking(
       [request = std::move(*request), caller = std::move(caller), responder = std::move(call.responder)]() mutable {
@@ -95,9 +95,9 @@ void install_command(CommandInvocation& call) {
   if (!bytes_rid) return bridge::answer_error(call, bytes_rid.error());
   if (auto restart = restart_argument(call); !restart) return bridge::answer_error(call, restart.error());
   auto update = look_up<PendingUpdate>(call, *update_rid);
-  if (!update) return bridge::answer_error_text(call, update.error().message);
+  if (!update) return bridge::answer_error(call, update.error().to_error());
   auto package = look_up<DownloadedPackage>(call, *bytes_rid);
-  if (!package) return bridge::answer_error_text(call, package.error().message);
+  if (!package) return bridge::answer_error(call, package.error().to_error());
 
   std::weak_ptr<bridge::WebViewPort> caller = call.web_view;
   shell::AsyncRuntime::get().spawn_blocking([update = std::move(*update), package = std::move(*package),
@@ -117,7 +117,7 @@ void install_command(CommandInvocation& call) {
 
 void download_and_install_command(CommandInvocation& call, bridge::ChannelStore& channels) {
   auto request = decode_download(call, channels, true);
-  if (!request) return;
+  if (!request) return bridge::answer_error(call, request.error());
   shell::AsyncRuntime::get().spawn_blocking(
       [request = std::move(*request), responder = std::move(call.responder)]() mutable {
         auto package = download(request);

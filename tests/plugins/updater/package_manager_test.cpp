@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "plugins/updater/install.h"
+#include "plugins/updater/install_programs.h"
 #include "tests/plugins/updater/install_fixtures.h"
 
 namespace {
@@ -177,6 +178,17 @@ TEST_F(PackageManagerTest, NoWritableLocationFailsBeforeAnythingRuns) {
   const auto installed = updater::install_with_package_manager(tests::elf_bytes(64, 1), {"dpkg", "-i", "deb"}, locations);
   EXPECT_EQ(installed ? "" : installed.error().message, "failed to create temporary directory");
   EXPECT_EQ(called(), std::vector<std::string>{});
+}
+
+TEST(DialogPassword, DecodedLossilyAndTrimmedOfWhiteSpace) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"  pass word \n", "pass word"},
+      {"\t\xC2\xA0p\xE2\x80\x83", "p"},               // no-break and em spaces count as white space
+      {"a\xFF" "b\xC3", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},   // invalid bytes become U+FFFD
+      {" \r\n", ""},
+  };
+  for (const auto& [output, password] : cases)
+    EXPECT_EQ(updater::detail::trimmed_utf8(output).view(), password) << output;
 }
 
 }  // namespace
