@@ -11,7 +11,6 @@
 
 #include "shell/application.h"
 #include "shell/groups/builtin_groups.h"
-#include "shell/groups/image_resource.h"
 #include "shell/groups/menu_objects.h"
 #include "shell/web_view.h"
 #include "shell/window.h"
@@ -96,13 +95,14 @@ class MenuTest : public testing::Test {
     auto found = window_->web_view()->resources().get<shell::menu::MenuObject>(rid);
     return found ? *found : nullptr;
   }
-  // An image of `width` by `height` opaque red pixels in the main web view's table.
+  // An image of `width` by `height` opaque red pixels, made by the page with the image group.
   std::uint32_t add_image(std::uint32_t width, std::uint32_t height) {
-    auto image = std::make_shared<shell::Image>();
-    image->width = width;
-    image->height = height;
-    for (std::uint32_t pixel = 0; pixel < width * height; ++pixel) image->rgba.insert(image->rgba.end(), {255, 0, 0, 255});
-    return window_->web_view()->resources().add(image);
+    const auto rid = tests::evaluate(
+        view(), fmt::format("return await window.__VELTO_INTERNALS__.invoke('plugin:image|new', {{width: {0}, height: "
+                            "{1}, rgba: Array.from({{length: {0} * {1}}}, () => [255, 0, 0, 255]).flat()}})",
+                            width, height));
+    EXPECT_TRUE(rid.is_number_unsigned()) << rid;
+    return rid.is_number_unsigned() ? rid.get<std::uint32_t>() : 0;
   }
 
   tests::HttpServer server_;

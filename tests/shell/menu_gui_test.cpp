@@ -153,8 +153,13 @@ TEST_F(MenuGroupTest, RefusalsNameWhatIsWrong) {
   const auto rid = show_file_menu();
   const auto file = ok("items", fmt::format("{{rid: {}, kind: 'Menu'}}", rid)).at(0).at(0).get<std::uint32_t>();
   const auto open = ok("get", fmt::format("{{rid: {}, kind: 'Menu', id: 'open'}}", rid)).at(0).get<std::uint32_t>();
+  // An item that the page closed, and an image that it closed.
+  const std::uint32_t closed_item = ok("new", "{kind: 'MenuItem', handler: channel()}").at(0);
   const auto closed = add_image(1, 1);
-  ASSERT_TRUE(window_->web_view()->resources().close(closed));
+  for (const auto rid : {closed_item, closed})
+    ASSERT_EQ(tests::evaluate(view(), fmt::format("return await window.__VELTO_INTERNALS__.invoke("
+                                                  "'plugin:resources|close', {{rid: {}}})", rid)),
+              nullptr);
   struct Case {
     std::string command, args, error;
   };
@@ -166,6 +171,8 @@ TEST_F(MenuGroupTest, RefusalsNameWhatIsWrong) {
       {"set_as_window_menu", fmt::format("{{rid: {}}}", file), "Unexpected menu kind"},
       {"append", fmt::format("{{rid: {}, kind: 'MenuItem', items: []}}", open), "Unexpected menu kind"},
       {"append", fmt::format("{{rid: {}, kind: 'Submenu', items: [[{}, 'Menu']]}}", file, rid), "Unexpected menu kind"},
+      {"text", fmt::format("{{rid: {}, kind: 'MenuItem'}}", closed_item),
+       fmt::format("The resource id {} is invalid.", closed_item)},
       {"text", fmt::format("{{rid: {}, kind: 'MenuItem'}}", closed), fmt::format("The resource id {} is invalid.", closed)},
       {"set_icon", fmt::format("{{rid: {}, kind: 'MenuItem', icon: {}}}", open, closed), "Unexpected menu kind"},
       {"new", fmt::format("{{kind: 'Icon', handler: channel(), options: {{icon: {}}}}}", closed),
