@@ -9,7 +9,6 @@
 #include "shell/groups/group_support.h"
 #include "shell/groups/menu_items.h"
 #include "shell/groups/menu_widgets.h"
-#include "shell/main_loop.h"
 #include "shell/window.h"
 
 namespace quillora::shell {
@@ -20,12 +19,13 @@ using menu::MenuKind;
 using menu::MenuObject;
 
 constexpr std::initializer_list<MenuKind> containers{MenuKind::menu, MenuKind::submenu};
-constexpr std::initializer_list<MenuKind> items_with_text{MenuKind::menu_item, MenuKind::predefined,
-                                                          MenuKind::submenu, MenuKind::check, MenuKind::icon};
+// Every kind but Menu: the objects that show a text.
+constexpr std::initializer_list<MenuKind> item_kinds{MenuKind::menu_item, MenuKind::predefined, MenuKind::submenu,
+                                                     MenuKind::check, MenuKind::icon};
 constexpr std::initializer_list<MenuKind> items_with_accelerator{MenuKind::menu_item, MenuKind::predefined,
                                                                  MenuKind::check, MenuKind::icon};
 
-// What the menus shown as the application's menu are, across calls (main thread only).
+// The menu last set as the application's menu, kept across calls (main thread only).
 struct MenuState {
   std::weak_ptr<MenuObject> app_menu;
 };
@@ -59,7 +59,8 @@ Result<MenuKind> kind_argument(const Call& c) {
 Result<bool> bool_argument(const Call& c, std::string_view name) {
   auto value = bridge::required_argument(c.call, name);
   if (!value) return failure(value);
-  if (!value->is_boolean()) return std::unexpected(bridge::argument_error(c.call, name, bridge::invalid_type(*value, "a boolean")));
+  if (!value->is_boolean())
+    return std::unexpected(bridge::argument_error(c.call, name, bridge::invalid_type(*value, "a boolean")));
   return value->get<bool>();
 }
 
@@ -170,7 +171,8 @@ Result<json> remove(Call& c) {
   if (!item) return failure(item);
   auto& items = (*container)->items;
   const auto found = std::ranges::find(items, *item);
-  if (found == items.end()) return fail("menu error: the item {} is not in the menu {}", (*item)->rid, (*container)->rid);
+  if (found == items.end())
+    return fail("menu error: the item {} is not in the menu {}", (*item)->rid, (*container)->rid);
   items.erase(found);
   menu::items_changed(**container);
   return nullptr;
@@ -236,14 +238,14 @@ Result<json> set(Call& c, Result<Named> named, std::initializer_list<MenuKind> a
 }
 
 Result<json> text(Call& c) {
-  auto item = find(c, named_argument(c), items_with_text);
+  auto item = find(c, named_argument(c), item_kinds);
   if (!item) return failure(item);
   return (*item)->text;
 }
 
 Result<json> set_text(Call& c) {
   return set<std::string>(
-      c, named_argument(c), items_with_text, [&] { return bridge::string_argument(c.call, "text"); },
+      c, named_argument(c), item_kinds, [&] { return bridge::string_argument(c.call, "text"); },
       [](MenuObject& item, std::string text) -> Result<void> {
         item.text = std::move(text);
         return {};
@@ -251,14 +253,14 @@ Result<json> set_text(Call& c) {
 }
 
 Result<json> is_enabled(Call& c) {
-  auto item = find(c, named_argument(c), items_with_text);
+  auto item = find(c, named_argument(c), item_kinds);
   if (!item) return failure(item);
   return (*item)->enabled;
 }
 
 Result<json> set_enabled(Call& c) {
   return set<bool>(
-      c, named_argument(c), items_with_text, [&] { return bool_argument(c, "enabled"); },
+      c, named_argument(c), item_kinds, [&] { return bool_argument(c, "enabled"); },
       [](MenuObject& item, bool enabled) -> Result<void> {
         item.enabled = enabled;
         return {};

@@ -213,7 +213,8 @@ std::vector<std::shared_ptr<MenuObject>> make_items(WebView& web_view, std::vect
                                                     const std::optional<bridge::DataChannel>& inherited) {
   std::vector<std::shared_ptr<MenuObject>> objects;
   for (auto& entry : entries)
-    objects.push_back(entry.existing ? std::move(entry.existing) : make_object(web_view, std::move(*entry.spec), inherited));
+    objects.push_back(entry.existing ? std::move(entry.existing)
+                                     : make_object(web_view, std::move(*entry.spec), inherited));
   return objects;
 }
 

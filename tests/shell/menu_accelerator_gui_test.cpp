@@ -48,7 +48,8 @@ TEST_F(MenuTest, AnAcceleratorPressedInTheWindowActivatesItsItem) {
       {id: 'open', text: 'Open', accelerator: '<Control>o'}]}]}})");
   ASSERT_EQ(ok("set_as_window_menu", "{rid: " + made.at(0).dump() + "}"), nullptr);
   GtkWidget* window = GTK_WIDGET(window_->widget());
-  ASSERT_TRUE(tests::spin_until([&] { return gtk_widget_get_mapped(window) && gtk_widget_get_mapped(window_->menu_bar()); }));
+  ASSERT_TRUE(tests::spin_until(
+      [&] { return gtk_widget_get_mapped(window) && gtk_widget_get_mapped(window_->menu_bar()); }));
   keyboard.focus(window);
 
   keyboard.press(XK_Control_L, XK_o);

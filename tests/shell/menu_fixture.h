@@ -41,15 +41,14 @@ class MenuTest : public testing::Test {
     tests::keep_website_data_below_the_test();
     server_.serve("/", "<title>front end</title><input id=field value='some text'>");
     ASSERT_TRUE(server_.start());
-    ASSERT_EQ(shell_.open(server_.url("/"),
-                          [](shell::Application& app) {
-                            // A second window of some tests calls the menu group as "main" does.
-                            for (auto& [key, grants] : app.authority().allowed_commands)
-                              if (key.starts_with("plugin:menu|"))
-                                for (auto& grant : grants) grant.window_globs.push_back(*glob::Pattern::compile("second"));
-                            for (auto& group : shell::builtin_groups(app)) ASSERT_TRUE(app.add_plugin(std::move(group)));
-                          }),
-              "");
+    const auto prepare = [](shell::Application& app) {
+      // A second window of some tests calls the menu group as "main" does.
+      for (auto& [key, grants] : app.authority().allowed_commands)
+        if (key.starts_with("plugin:menu|"))
+          for (auto& grant : grants) grant.window_globs.push_back(*glob::Pattern::compile("second"));
+      for (auto& group : shell::builtin_groups(app)) ASSERT_TRUE(app.add_plugin(std::move(group)));
+    };
+    ASSERT_EQ(shell_.open(server_.url("/"), prepare), "");
     app_ = &shell_.app();
     window_ = shell_.window();
     ASSERT_EQ(tests::evaluate(view(), page_helpers), true);
