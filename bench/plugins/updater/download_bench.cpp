@@ -205,7 +205,7 @@ void BM_DownloadAgainstRawLibcurl(benchmark::State& state) {
   int round = 0;
   bool download_first = true;
   for (auto _ : state) {
-    double times[2];
+    double times[2] = {0, 0};
     for (int road = 0; road < 2; ++road) {
       if ((road == 0) == download_first) {
         const auto timings = run_download(s, ++round);
