@@ -9,9 +9,16 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   target_compile_options(quillora_options INTERFACE -Wno-restrict)
 endif()
 if(QUILLORA_SANITIZE)
-  target_compile_options(quillora_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                                    -fno-sanitize-recover=undefined)
-  target_link_options(quillora_options INTERFACE -fsanitize=address,undefined)
+  # UBSan's vptr check reads the type information of every polymorphic object it meets, including
+  # JavaScriptCore's own, which it misreports after heavy script traffic and then stops the program.
+  target_compile_options(quillora_options INTERFACE -fsanitize=address,undefined -fno-sanitize=vptr
+                                                    -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(quillora_options INTERFACE -fsanitize=address,undefined -fno-sanitize=vptr)
+  # g++ 12 loses track of initialisation inside std::variant and std::optional under the sanitizers'
+  # instrumentation and reports false maybe-uninitialized uses; drop this with g++ 13 or newer.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(quillora_options INTERFACE -Wno-maybe-uninitialized)
+  endif()
 endif()
 
 # Adds every immediate subfolder of the current folder that holds a CMakeLists.txt, in name order.

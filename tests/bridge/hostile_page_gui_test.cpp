@@ -246,6 +246,9 @@ TEST_F(HostilePage, AFloodOfUnansweredCallsKeepsNothingOnceItsPageHasGone) {
   const auto after = resident_bytes();
   constexpr std::int64_t mib = 1024 * 1024;
   EXPECT_GT(flooded - before, 100 * mib) << "the flood did reach the shell";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer keeps freed memory in its quarantine, so the process's size tells nothing";
+#endif
   EXPECT_LT(after - before, 16 * mib) << "before " << before / mib << " MiB, flooded " << flooded / mib
                                       << " MiB, after the navigation " << after / mib << " MiB";
 }
