@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "standards/base/diagnostics.h"
 #include "standards/base64/base64.h"
 #include "tests/standards/minisign/minisign_tool.h"
 #include "tests/support/http_server.h"
@@ -228,6 +229,20 @@ TEST_F(DownloadTest, PackagesThatFailTheSignatureCheckAreDropped) {
     EXPECT_EQ(outcome.messages.back(), R"({"event":"Finished"})");  // the end message comes before the check
   }
   EXPECT_EQ(download(update_for(package)).package, package);
+}
+
+TEST_F(DownloadTest, AnAddressWithoutHttpsIsWarnedOfUnlessAllowed) {
+  std::vector<std::string> warnings;
+  auto previous = quillora::diagnostics::set_sink([&](quillora::diagnostics::Level level, std::string_view text) {
+    if (level == quillora::diagnostics::Level::warning) warnings.emplace_back(text);
+  });
+  auto update = update_for({});
+  EXPECT_EQ(download(update).error, "");
+  EXPECT_EQ(warnings, std::vector<std::string>{});
+  update.dangerous_insecure_transport_protocol = false;
+  EXPECT_EQ(download(update).error, "") << "the download goes ahead";
+  EXPECT_EQ(warnings.size(), 1u);
+  quillora::diagnostics::set_sink(std::move(previous));
 }
 
 TEST(ContentLength, PlainUnsignedDecimalOnly) {
