@@ -67,7 +67,7 @@ UpdateResult<Request> make_request(const CheckArguments& arguments) {
 // A manifest that an endpoint served, with the JSON value it was read from.
 struct Served {
   UpdateManifest manifest;
-  nlohmann::ordered_json value;
+  nlohmann::json value;
 };
 
 // What asking one endpoint gave: the check goes on to the next endpoint, ends with a result, or

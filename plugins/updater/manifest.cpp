@@ -10,11 +10,12 @@
 namespace quillora::plugins::updater {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 // Builds the JSON value of a body as the parser reads it, refusing nesting beyond the limit, and
 // notes the member names given twice in the top-level object and in the objects of "platforms"
-// (the parsed value keeps only the last of them).
+// (the parsed value keeps only the last of them). Objects are sorted maps, so a body of many
+// members costs n log n, never n squared.
 class BodyReader final : public nlohmann::json_sax<Json> {
  public:
   explicit BodyReader(ManifestBody& body) : body_(body) {}
@@ -103,9 +104,7 @@ std::unexpected<UpdateError> json_failure(std::string message) {
 
 std::unexpected<UpdateError> invalid_type(const Json& value, std::string_view expected) {
   // The message names a scalar's value and only the kind of an array or object.
-  const nlohmann::json described = value.is_array()    ? nlohmann::json::array()
-                                   : value.is_object() ? nlohmann::json::object()
-                                                       : nlohmann::json(value);
+  const Json described = value.is_array() ? Json::array() : value.is_object() ? Json::object() : value;
   return json_failure(bridge::invalid_type(described, expected));
 }
 

@@ -1,5 +1,5 @@
-// The update manifest that an endpoint serves: its body parsed as JSON (bounded in size and depth,
-// member order kept), then read strictly as an `UpdateManifest`.
+// The update manifest that an endpoint serves: its body parsed as JSON (bounded in size and depth),
+// then read strictly as an `UpdateManifest`.
 //
 //   auto value = parse_manifest_body(body);        // "error decoding response body"
 //   auto manifest = read_manifest(*value);         // "missing field `version`", ...
@@ -49,7 +49,7 @@ struct UpdateManifest {
 
 // A body parsed as JSON, with the duplicate member names seen where the manifest reader cares.
 struct ManifestBody {
-  nlohmann::ordered_json value;
+  nlohmann::json value;
   // In document order: members named twice in the top-level object ("" as target) or in the
   // object of one target in "platforms".
   struct Duplicate {

@@ -26,7 +26,7 @@ struct PendingUpdate final : shell::Resource {
   std::string version;
   std::optional<rfc3339::DateTime> date;  // "pub_date"
   std::optional<std::string> body;        // "notes"
-  nlohmann::ordered_json raw_json;        // the manifest as parsed, members in the order served
+  nlohmann::json raw_json;                // the manifest as parsed
 
   // The chosen target, its package address and the Base64 text of its minisign signature.
   std::string target;

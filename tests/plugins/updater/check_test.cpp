@@ -152,7 +152,7 @@ TEST_F(UpdateCheck, AnswersTheResultWithTheManifestAsServed) {
   ASSERT_TRUE(update && *update) << outcome(update);
   EXPECT_EQ(update_check_result(7, **update).dump(),
             R"({"rid":7,"currentVersion":"0.1.7","version":"0.2.0","date":"2024-05-01T12:30:00.5+02:00",)"
-            R"("body":"Fixes","rawJson":)" + body + "}");
+            R"("body":"Fixes","rawJson":)" + json::parse(body).dump() + "}");
   EXPECT_EQ((*update)->target, "linux-x86_64-appimage");
   EXPECT_EQ((*update)->download_url.href(), "https://127.0.0.1/q.AppImage.tar.gz");
   EXPECT_EQ((*update)->signature, "c2ln");

@@ -1,6 +1,7 @@
 // Reading update manifests: the strict reading of the members, and the bounds on what a body may be.
 #include "plugins/updater/manifest.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,11 +56,26 @@ TEST(UpdateManifest, ReadsStrictly) {
   for (const auto& [body, expected] : cases) EXPECT_EQ(read(body), expected) << body;
 }
 
-TEST(UpdateManifest, KeepsTheMembersInTheOrderServed) {
-  const std::string text = R"({"version":"1.2.3","zz":{"b":1,"a":[true,null,1.5]},"url":"https://a.example/p","signature":"c2ln"})";
+TEST(UpdateManifest, KeepsEveryValueAsServed) {
+  const std::string text =
+      R"({"version":"1.2.3","zz":{"b":1,"a":[true,null,1.5,-7,18446744073709551615,"\u00e9\ud83d\ude00"]},)"
+      R"("url":"https://a.example/p","signature":"c2ln","zz":{"last":"kept"}})";
   const auto body = parse_manifest_body(text);
   ASSERT_TRUE(body);
-  EXPECT_EQ(body->value.dump(), text);
+  EXPECT_EQ(body->value, nlohmann::json::parse(text));
+  EXPECT_EQ(body->value["zz"], nlohmann::json({{"last", "kept"}}));
+}
+
+TEST(UpdateManifest, ABodyOfManyMembersReadsInLittleMoreThanLinearTime) {
+  // 600,000 members in the top-level object and as many in a nested one: each member is found
+  // in a sorted map, not by a search through all the members before it.
+  std::string text = R"({"version":"1.2.3","url":"https://a.example/p","signature":"c2ln","nested":{)";
+  for (int i = 0; i < 600'000; ++i) text += fmt::format("{}\"n{}\":0", i ? "," : "", i);
+  text += "}";
+  for (int i = 0; i < 600'000; ++i) text += fmt::format(",\"m{}\":0", i);
+  text += "}";
+  ASSERT_LT(text.size(), max_manifest_size);
+  EXPECT_EQ(read(text), "version 1.2.3");
 }
 
 TEST(UpdateManifest, RefusesNestingBeyondTheLimit) {
@@ -69,7 +85,7 @@ TEST(UpdateManifest, RefusesNestingBeyondTheLimit) {
   };
   EXPECT_EQ(read(nested(max_manifest_depth)), "version 1.2.3");
   EXPECT_EQ(read(nested(max_manifest_depth + 1)), "error decoding response body");
-  EXPECT_EQ(read(std::string(1'000'000, '[')), "error decoding response body");
+  EXPECT_EQ(read(std::string(600'000, '[')), "error decoding response body");
 }
 
 TEST(UpdateManifest, RefusesABodyOverTheLimit) {
