@@ -1,5 +1,6 @@
-// What the two installation roads share: their error texts, the random part of their temporary
-// names, and a directory of their own that is removed with what it holds when they end.
+// What the two installation roads share: the I/O failure of an error number, the random part of
+// their temporary names, and a directory of their own that is removed with what it holds when
+// they end.
 #pragma once
 
 #include <cstdint>
