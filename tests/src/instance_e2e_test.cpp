@@ -531,8 +531,9 @@ TEST(SingleInstance, ASecondLaunchBringsAMinimisedMainWindowBackAndShowsIt) {
   EXPECT_FALSE(x.is_iconic(*window));
 
   // Shown and not minimised, a later launch gives it the input focus as well.
-  x.drop_focus();
-  ASSERT_TRUE(eventually([&] { return !x.has_focus(*window); }));
+  // Another window takes the focus first.
+  const auto other = x.open_active_window();
+  ASSERT_TRUE(eventually([&] { return x.has_focus(other) && !x.has_focus(*window); }));
   expect_handed_over(launch_again(first.home.bus_address(), {}));
   EXPECT_TRUE(eventually([&] { return x.has_focus(*window); }));
 }

@@ -165,10 +165,23 @@ bool XServer::has_focus(unsigned long window) const {
   return false;
 }
 
-void XServer::drop_focus() {
+unsigned long XServer::open_active_window() {
   Display* display = as_display(display_);
-  XSetInputFocus(display, None, RevertToNone, CurrentTime);
+  const Window root = DefaultRootWindow(display);
+  const Window window = XCreateSimpleWindow(display, root, 0, 0, 200, 100, 0, 0, 0);
+  XMapWindow(display, window);
+  XSync(display, False);
+  // Source 2: the request comes from a pager, which managers obey without focus-stealing rules.
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2;
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XFlush(display);
+  return window;
 }
 
 void XServer::request_close(unsigned long window) {

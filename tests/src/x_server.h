@@ -54,8 +54,9 @@ class XServer {
   [[nodiscard]] bool is_shown(unsigned long window) const;
   // Whether the input focus is on the window or inside it.
   [[nodiscard]] bool has_focus(unsigned long window) const;
-  // Takes the input focus away from every window.
-  void drop_focus();
+  // Opens a small window of the test's own and asks the window manager to make it the active
+  // window, taking the focus from the others. It goes with the connection.
+  unsigned long open_active_window();
 
   // Sends WM_DELETE_WINDOW, as a window manager's close button does.
   void request_close(unsigned long window);
