@@ -88,10 +88,19 @@ struct ExecPlan {
 
 // The launcher's process: a session of its own, the null device on its standard streams, no
 // signal blocked, SIGPIPE at its default, no descriptor of the program left open after exec.
+// A program started with a standard stream closed gave that number to the null device or to the
+// report pipe: the report moves above the streams first, and a stream that already is the null
+// device only loses its close-on-exec.
 [[noreturn]] void become_launcher(ExecPlan& plan, int null_device, int report) {
   if (setsid() < 0) report_and_exit(report, errno);
+  if (report <= STDERR_FILENO) {
+    const int moved = fcntl(report, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (moved < 0) report_and_exit(report, errno);
+    report = moved;
+  }
   for (int stream = 0; stream <= 2; ++stream) {
-    if (dup2(null_device, stream) < 0) report_and_exit(report, errno);
+    const bool ready = stream == null_device ? fcntl(stream, F_SETFD, 0) == 0 : dup2(null_device, stream) >= 0;
+    if (!ready) report_and_exit(report, errno);
   }
   sigset_t none;
   sigemptyset(&none);

@@ -1,6 +1,7 @@
 // Launchers started detached, and the system facts that choose the default launchers.
 #include "plugins/opener/launch.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +75,35 @@ TEST(StartDetached, LeavesTheLauncherNoDescriptorNorBlockedSignalOfTheProgram) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(std::ranges::count(records[0].descriptors, 57), 0);
   EXPECT_EQ(records[0].blocked_signals, "0000000000000000");
+}
+
+// The program's standard streams closed for the length of a call, as when it was started with
+// them closed: the descriptors the start opens then take their numbers.
+template <typename Call>
+auto with_standard_streams_closed(Call call) {
+  int saved[3];
+  for (int stream = 0; stream <= 2; ++stream) saved[stream] = fcntl(stream, F_DUPFD_CLOEXEC, 10);
+  for (int stream = 0; stream <= 2; ++stream) close(stream);
+  auto result = call();
+  for (int stream = 0; stream <= 2; ++stream) {
+    dup2(saved[stream], stream);
+    close(saved[stream]);
+  }
+  return result;
+}
+
+TEST(StartDetached, GivesTheNullDeviceAndReportsTheErrorWhenTheProgramsStreamsAreClosed) {
+  tests::FakeLaunchers launchers;
+  launchers.add("xdg-open");
+  SearchPath path(launchers.directory());
+  const auto missing = with_standard_streams_closed([] { return start_detached("missing", {"x"}); });
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message, "No such file or directory");
+
+  ASSERT_TRUE(with_standard_streams_closed([] { return start_detached("xdg-open", {"x"}); }));
+  const auto records = launchers.wait_for("xdg-open");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].streams, (std::vector<std::string>{"/dev/null", "/dev/null", "/dev/null"}));
 }
 
 TEST(StartDetached, RunsAScriptWithoutAnInterpreterLineWithTheShell) {
