@@ -125,14 +125,16 @@ bool mentions_microsoft(std::string text) {
 }
 
 // Under the Windows Subsystem for Linux an absolute path goes to "wslview" relative to the
-// working directory; anything else, addresses with a scheme among them, as it is.
+// working directory ("./" before a name that would read as an option); anything else, addresses
+// with a scheme among them, as it is.
 std::string wslview_argument(std::string_view address) {
   if (!address.starts_with('/')) return std::string(address);
   std::error_code failed;
   const auto directory = std::filesystem::current_path(failed);
   if (failed) return std::string(address);
-  auto relative = std::filesystem::path(address).lexically_relative(directory);
-  return relative.empty() ? std::string(address) : relative.string();
+  auto relative = std::filesystem::path(address).lexically_relative(directory).string();
+  if (relative.empty()) return std::string(address);
+  return relative.starts_with('-') ? "./" + relative : relative;
 }
 
 }  // namespace

@@ -245,6 +245,8 @@ TEST(DefaultLaunchers, AreTriedInOrderWithWslviewOnlyUnderTheWindowsSubsystem) {
   const auto launchers = default_launchers(inside, wsl);
   EXPECT_EQ(launchers[0], (Launcher{"wslview", {"notes/a.txt"}}));
   EXPECT_EQ(launchers[1], (Launcher{"xdg-open", {inside}}));
+  // A relative path never reads as an option.
+  EXPECT_EQ(default_launchers((directory / "--help").string(), wsl)[0], (Launcher{"wslview", {"./--help"}}));
 }
 
 TEST(DefaultLaunchers, OpenWithTheFirstThatStartsOrFailWithTheErrorOfTheLast) {
