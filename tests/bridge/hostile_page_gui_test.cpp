@@ -2,6 +2,7 @@
 // stack, ungranted frames and documents holding this run's key, and floods of unanswered calls.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -29,6 +30,11 @@ class HostilePage : public PageBridgeTest {
     ASSERT_TRUE(load(server.url("/")));
   }
 
+  // What the servers' handlers read; declared before the stranger's server, so they outlive it.
+  std::mutex harvested_mutex;
+  std::string harvested;
+  std::string granted_slow;
+  std::atomic<bool> answer_slow_page = false;
   tests::HttpServer stranger;
 };
 
@@ -91,10 +97,8 @@ function attack(kind, key) {
 // it in a frame. Neither the frame nor frames inside it (srcdoc, sandboxed) reach the message
 // handler or the granted page's bridge, and the scheme judges them by their own origin.
 TEST_F(HostilePage, AnUngrantedFrameWithTheKeyRunsNoCommand) {
-  std::mutex harvested_mutex;
-  std::string harvested;
   stranger.serve("/harvest", "<!doctype html><title>harvest</title>");
-  stranger.handle("/frame", [&](const httplib::Request&, httplib::Response& res) {
+  stranger.handle("/frame", [this](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(harvested_mutex);
     const auto quoted = json(harvested).dump();
     res.set_content(fmt::format(R"(<!doctype html><body><script>{}
@@ -175,13 +179,13 @@ TEST_F(HostilePage, AnUngrantedFrameWithTheKeyRunsNoCommand) {
 // answer; the web view's address already names the granted page while the old page still shows
 // and calls. Its calls are judged by its own address; the granted page's, once it shows, by its own.
 TEST_F(HostilePage, ACallDuringARedirectIsJudgedByTheDocumentThatMadeIt) {
-  server.handle("/slow", [](const httplib::Request&, httplib::Response& res) {
-    std::this_thread::sleep_for(1500ms);
+  // The granted page answers once the old page has made its call (or after ten seconds).
+  server.handle("/slow", [this](const httplib::Request&, httplib::Response& res) {
+    for (int i = 0; i < 1000 && !answer_slow_page; ++i) std::this_thread::sleep_for(10ms);
     res.set_content("<!doctype html><title>granted</title>", "text/html");
   });
-  std::string granted_slow;
   stranger.serve("/start", "<!doctype html><title>stranger</title>");
-  stranger.handle("/redir", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(granted_slow); });
+  stranger.handle("/redir", [this](const httplib::Request&, httplib::Response& res) { res.set_redirect(granted_slow); });
   start_local();
   granted_slow = server.url("/slow");
 
@@ -195,12 +199,20 @@ TEST_F(HostilePage, ACallDuringARedirectIsJudgedByTheDocumentThatMadeIt) {
           payload: {{event: 'e', target: {{kind: 'Any'}}, handler: 1}}, __VELTO_INVOKE_KEY__: {}}}));
     }});
   )", json(std::string(key)).dump());
+  bool finished = false;
+  const auto watch = g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(data) = true;
+  }), &finished);
   (void)evaluate("setTimeout(() => { location.href = '/redir'; }, 0);");
   ASSERT_TRUE(tests::spin_until([&] { return port->current_url() == granted_slow; }, 5s)) << port->current_url();
   EXPECT_EQ(evaluate("return document.title;"), "stranger") << "the old page still shows";
   EXPECT_EQ(evaluate(listen), "rejected: Command plugin:event|listen not allowed by ACL");
+  answer_slow_page = true;
 
-  ASSERT_TRUE(tests::spin_until([&] { return evaluate("return document.title;") == "granted"; }, 10s));
+  const bool loaded = tests::spin_until([&] { return finished; }, 10s);
+  g_signal_handler_disconnect(view_, watch);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(evaluate("return document.title;"), "granted");
   EXPECT_EQ(evaluate(listen), "number");
 }
 
