@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -182,9 +183,14 @@ class GroupsTest : public testing::Test {
               "");
     app_ = &shell_.app();
     window_ = shell_.window();
-    // Framed, shown and focused by the manager.
+    // Framed, shown and focused by the manager, and the focus seen by the toolkit too (it hears of
+    // it after the X server has it).
     ASSERT_TRUE(tests::spin_until(
-        [&] { return x_.frame(xid()) != xid() && x_.viewable(xid()) && x_.active_window() == xid(); }, 10s));
+        [&] {
+          return x_.frame(xid()) != xid() && x_.viewable(xid()) && x_.active_window() == xid() &&
+                 gtk_window_is_active(window_->widget());
+        },
+        10s));
     tests::spin_for(100ms);
   }
 
@@ -288,6 +294,8 @@ TEST_F(GroupsTest, MinimizeAndMaximizeReachTheWindowManager) {
   EXPECT_TRUE(tests::spin_until([&] { return window("is_maximized") == true; }));
   EXPECT_EQ(window("toggle_maximize"), nullptr);
   ASSERT_TRUE(tests::spin_until([&] { return !x_.maximized(xid()); }));
+  // The toggle below asks the toolkit, which hears of the restore after the X server has it.
+  ASSERT_TRUE(tests::spin_until([&] { return window("is_maximized") == false; }));
 
   // A double click's toggle: maximises a resizable window, then restores it.
   EXPECT_EQ(window("internal_toggle_maximize"), nullptr);
@@ -311,10 +319,11 @@ TEST_F(GroupsTest, MinimizeAndMaximizeReachTheWindowManager) {
   EXPECT_EQ(window("minimize"), nullptr);
   ASSERT_TRUE(tests::spin_until([&] { return x_.has_state(xid(), "_NET_WM_STATE_HIDDEN"); }))
       << testing::PrintToString(x_.net_wm_state(xid()));
-  EXPECT_FALSE(x_.viewable(xid()));
+  // The manager marks the window hidden, unmaps it and moves the focus away one after the other.
+  EXPECT_TRUE(tests::spin_until([&] { return !x_.viewable(xid()); }));
   EXPECT_TRUE(tests::spin_until([&] { return window("is_minimized") == true; }));
-  EXPECT_EQ(window("is_focused"), false);
-  EXPECT_NE(x_.active_window(), xid());
+  EXPECT_TRUE(tests::spin_until([&] { return window("is_focused") == false; }));
+  EXPECT_TRUE(tests::spin_until([&] { return x_.active_window() != xid(); }));
 
   // Hidden by the program: not visible, nor mapped.
   gtk_widget_hide(GTK_WIDGET(window_->widget()));
@@ -346,14 +355,27 @@ TEST_F(GroupsTest, StartDraggingMovesTheWindowWithTheHeldButton) {
   x_.move_pointer(before.x + 200, before.y + 200);
   x_.button(true);
   EXPECT_EQ(window("start_dragging"), nullptr);
-  tests::spin_for(200ms);
-  x_.move_pointer(before.x + 260, before.y + 230);
-  tests::spin_for(200ms);
-  x_.button(false);
-  EXPECT_TRUE(tests::spin_until([&] {
+  // The manager moves the frame by the pointer's way from the press it was told of, from the first
+  // motion it hears once it holds the pointer; when it takes hold is its own affair, so the
+  // pointer moves again, by a pixel and back, until the frame has followed it.
+  const auto moved_along = [&] {
     const auto after = x_.area(x_.frame(xid()));
     return after.x == before.x + 60 && after.y == before.y + 30;
-  })) << x_.area(x_.frame(xid())).x << "," << x_.area(x_.frame(xid())).y << " from " << before.x << "," << before.y;
+  };
+  auto last_motion = std::chrono::steady_clock::time_point();
+  const bool followed = tests::spin_until([&] {
+    if (std::chrono::steady_clock::now() - last_motion >= 100ms) {
+      x_.move_pointer(before.x + 259, before.y + 230);
+      x_.move_pointer(before.x + 260, before.y + 230);
+      last_motion = std::chrono::steady_clock::now();
+    }
+    return moved_along();
+  });
+  x_.button(false);
+  EXPECT_TRUE(followed) << x_.area(x_.frame(xid())).x << "," << x_.area(x_.frame(xid())).y << " from " << before.x
+                        << "," << before.y;
+  tests::spin_for(200ms);
+  EXPECT_TRUE(moved_along()) << "the frame stays where the button was let go";
 }
 
 // Presses dispatched in the page: which of them ask the window to move or to toggle.
