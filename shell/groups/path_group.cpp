@@ -117,7 +117,11 @@ Result<Value> resolve_external_bin(Application&, bridge::CommandInvocation& call
   const auto& executable = starting_executable_path();
   if (!executable) return std::unexpected(executable.error());
   auto result = path_text::append(std::filesystem::path(*executable).parent_path().string(), *name);
-  if (path_text::extension(result) == "exe") result.resize(result.size() - 4);
+  if (path_text::extension(result) == "exe") {
+    // The last name ends the text but for separators and "." after it: the text ends at its stem.
+    const auto name = *path_text::file_name(result);
+    result.resize(result.rfind(name) + name.size() - 4);
+  }
   return result;
 }
 

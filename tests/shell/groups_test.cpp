@@ -116,6 +116,9 @@ TEST(PathGroup, ExternalProgramsAndResourcesSitBesideTheProgramInItsBuildTree) {
   const auto directory = std::filesystem::path(*shell::starting_executable_path()).parent_path();
   EXPECT_EQ(call("plugin:path|resolve_external_bin", {{"name", "helper"}}), (directory / "helper").string());
   EXPECT_EQ(call("plugin:path|resolve_external_bin", {{"name", "helper.exe"}}), (directory / "helper").string());
+  // The extension goes from the last name, whatever separators follow it.
+  EXPECT_EQ(call("plugin:path|resolve_external_bin", {{"name", "tools/helper.exe/"}}), (directory / "tools/helper").string());
+  EXPECT_EQ(call("plugin:path|resolve_external_bin", {{"name", "helper.exe/."}}), (directory / "helper").string());
   EXPECT_EQ(call("plugin:path|resolve_directory", {{"directory", 11}}), directory.string());
   EXPECT_EQ(call("plugin:path|resolve_directory", {{"directory", 11}, {"path", "icons/a.png"}}),
             (directory / "icons/a.png").string());
