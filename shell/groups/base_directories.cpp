@@ -46,13 +46,20 @@ std::optional<std::filesystem::path> absolute_variable(const char* name) {
   return std::filesystem::path(value);
 }
 
+// Whether `path`, a real path, lies below `directory`, which may be named through links.
 bool is_below(const std::filesystem::path& path, const std::filesystem::path& directory) {
   if (directory.empty()) return false;
-  const auto relative = path.lexically_normal().lexically_relative(directory.lexically_normal());
+  std::error_code error;
+  auto real = std::filesystem::weakly_canonical(directory, error);
+  if (error) real = directory.lexically_normal();
+  const auto relative = path.lexically_normal().lexically_relative(real);
   return !relative.empty() && *relative.begin() != "..";
 }
 
-std::filesystem::path resource_directory(const ProgramLocation& program) {
+std::optional<std::filesystem::path> resource_directory(const ProgramLocation& program) {
+  // Without the program file there is nothing to look beside (and "" would name the working
+  // directory's parent).
+  if (program.executable.empty()) return std::nullopt;
   const auto directory = program.executable.parent_path();
   if (is_below(program.executable, program.build_directory)) return directory;
   std::error_code error;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "shell/application.h"
+#include "shell/groups/base_directories.h"
 #include "shell/groups/builtin_groups.h"
 #include "shell/start_environment.h"
 #include "tests/bridge/fakes.h"
@@ -122,6 +123,41 @@ TEST(PathGroup, ExternalProgramsAndResourcesSitBesideTheProgramInItsBuildTree) {
   EXPECT_EQ(call("plugin:path|resolve_directory", {{"directory", 11}}), directory.string());
   EXPECT_EQ(call("plugin:path|resolve_directory", {{"directory", 11}, {"path", "icons/a.png"}}),
             (directory / "icons/a.png").string());
+}
+
+TEST(PathGroup, TheResourceDirectoryIsTheBuildTreeThenTheInstalledLibraryThenTheAppImagesThenTheSystems) {
+  const auto root = std::filesystem::temp_directory_path() / ("quillora-resources-" + std::to_string(getpid()));
+  std::filesystem::create_directories(root / "build/bin");
+  std::filesystem::create_directories(root / "usr/bin");
+  std::filesystem::create_directories(root / "usr/lib/Quillora");
+  std::filesystem::create_directories(root / "opt/bin");
+  std::filesystem::create_directory_symlink(root / "build", root / "build-link");
+  struct Case {
+    std::filesystem::path executable;
+    std::optional<std::string> appdir;
+    std::filesystem::path build_directory;
+    std::optional<std::filesystem::path> resources;  // nothing: "unknown path"
+  } cases[] = {
+      {root / "build/bin/quillora", "/tmp/.mount_q", root / "build", root / "build/bin"},
+      // The build tree as it was named, through a link; the program's own path is the real one.
+      {root / "build/bin/quillora", std::nullopt, root / "build-link", root / "build/bin"},
+      {root / "usr/bin/quillora", "/tmp/.mount_q", root / "build", root / "usr/lib/Quillora"},
+      {root / "opt/bin/quillora", "/tmp/.mount_q", root / "build", "/tmp/.mount_q/usr/lib/Quillora"},
+      {root / "opt/bin/quillora", std::nullopt, root / "build", "/usr/lib/Quillora"},
+      {root / "build-2/quillora", std::nullopt, root / "build", "/usr/lib/Quillora"},
+      // The program file could not be read: no directory beside it, never one below the working one.
+      {"", std::nullopt, root / "build", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto found = shell::resolve_base_directory(shell::BaseDirectory::resource, "com.quillora.app",
+                                                     {c.executable, c.appdir, c.build_directory, "Quillora"});
+    if (c.resources) {
+      EXPECT_EQ(found ? found->string() : "error: " + found.error().message, c.resources->string()) << c.executable;
+    } else {
+      EXPECT_EQ(found ? found->string() : found.error().message, "unknown path") << c.executable;
+    }
+  }
+  std::filesystem::remove_all(root);
 }
 
 // Sets or clears environment variables for one test and puts them back after it.
