@@ -278,6 +278,23 @@ TEST(SingleInstance, AHandOverWithAWrongBodyGetsAnErrorAndTheFirstInstanceRunsOn
   const auto unknown = bus.call(bus_name, object_path, "org.SingleInstance.DBus", "Other", nullptr);
   ASSERT_TRUE(std::holds_alternative<std::string>(unknown));
 
+  // The object describes its interface with the interface's own data, one level into the node.
+  const auto introspected = bus.call(bus_name, object_path, "org.freedesktop.DBus.Introspectable", "Introspect", nullptr);
+  ASSERT_TRUE(std::holds_alternative<GVariant*>(introspected));
+  const char* document = nullptr;
+  g_variant_get(std::get<GVariant*>(introspected), "(&s)", &document);
+  EXPECT_NE(std::string(document).find("<node>\n"
+                                       "  <interface name=\"org.SingleInstance.DBus\">\n"
+                                       "    <method name=\"ExecuteCallback\">\n"
+                                       "      <arg name=\"argv\" type=\"as\" direction=\"in\"/>\n"
+                                       "      <arg name=\"cwd\" type=\"s\" direction=\"in\"/>\n"
+                                       "    </method>\n"
+                                       "  </interface>\n"
+                                       "</node>\n"),
+            std::string::npos)
+      << document;
+  g_variant_unref(std::get<GVariant*>(introspected));
+
   // A proper hand-over still works, and the calls before it ran no handler.
   expect_handed_over(launch_again(first.home.bus_address(), {"quillora://open/after"}));
   (void)first.reports.wait([](const auto& all) { return Reports::heard(all).size() >= 1; });
