@@ -200,6 +200,9 @@ UpdateResult<std::optional<PendingUpdate>> check_for_update(const UpdaterSetting
     if (!address) return std::unexpected(UpdateError::url(std::move(address).error().message));
     auto client = HttpClient::make(client_options);
     if (!client) return std::unexpected(std::move(client).error());
+    // A client for another scheme cannot be built: that ends the check like a refused client.
+    if (!HttpClient::speaks(*address))
+      return std::unexpected(UpdateError::http_client(HttpFailure::builder, address->href()));
     auto outcome = ask_endpoint(*address, *client, check_headers);
     if (!outcome) return std::unexpected(std::move(outcome).error());
     if (std::holds_alternative<NoUpdate>(*outcome)) return std::nullopt;

@@ -154,6 +154,10 @@ UpdateResult<HttpClient> HttpClient::make(const ClientOptions& options) {
   return HttpClient(options);
 }
 
+bool HttpClient::speaks(const url::URL& address) {
+  return address.record.scheme == "http" || address.record.scheme == "https";
+}
+
 UpdateResult<ResponseHead> HttpClient::get(const url::URL& address, const HeaderList& headers, const BodySink& sink,
                                            std::optional<ResponseHead>* final_head) const {
   const auto href = address.href();

@@ -86,6 +86,9 @@ class HttpClient {
 
   [[nodiscard]] const ClientOptions& options() const { return options_; }
 
+  // Whether the client can ask `address`: its scheme is http or https.
+  [[nodiscard]] static bool speaks(const url::URL& address);
+
  private:
   explicit HttpClient(ClientOptions options) : options_(std::move(options)) {}
   ClientOptions options_;

@@ -424,6 +424,11 @@ TEST_F(UpdateCheck, PlainHttpIsAskedOnlyWhenInsecureTransportIsAllowed) {
   const auto update = check_for_update(*settings, {}, environment());
   ASSERT_TRUE(update && *update) << outcome(update);
   EXPECT_TRUE((*update)->dangerous_insecure_transport_protocol);
+
+  // The client speaks only http and https: another scheme ends the check before later endpoints.
+  allowed["endpoints"] = {"file:///etc/passwd", plain.url("/latest.json")};
+  EXPECT_EQ(outcome(check_for_update(*read_updater_settings(allowed), {}, environment())),
+            "builder error for url (file:///etc/passwd)");
 }
 
 TEST_F(UpdateCheck, ATimeOutIsATransportFailure) {
