@@ -170,6 +170,9 @@ Result<void> start_dragging(GtkWindow* window) {
   gdk_device_get_position(device, nullptr, &x, &y);
   GdkModifierType mask{};
   gdk_device_get_state(device, gdk, nullptr, &mask);
+  // The press is over (a quick tap): a move now would have no button to end it and would follow
+  // the pointer until the next click.
+  if (!(mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK))) return {};
   int button = 1;
   if (mask & GDK_BUTTON2_MASK) button = 2;
   if (mask & GDK_BUTTON3_MASK) button = 3;

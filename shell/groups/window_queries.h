@@ -44,7 +44,8 @@ enum class State {
 [[nodiscard]] std::string_view theme(GtkWindow* window);
 
 void toggle_maximize(GtkWindow* window);
-// The window starts moving with the pointer, for the button held now (the first when none is).
+// The window starts moving with the pointer for as long as the button held now stays down; with
+// no button held nothing happens.
 [[nodiscard]] Result<void> start_dragging(GtkWindow* window);
 
 // The size of a child widget and its position within its window.

@@ -378,6 +378,22 @@ TEST_F(GroupsTest, StartDraggingMovesTheWindowWithTheHeldButton) {
   EXPECT_TRUE(moved_along()) << "the frame stays where the button was let go";
 }
 
+// A press already let go when the request arrives (a quick tap on a drag region) leaves the window
+// where it is: a move without a held button would follow the pointer until the next click.
+TEST_F(GroupsTest, StartDraggingWithNoButtonHeldMovesNothing) {
+  const auto before = x_.area(x_.frame(xid()));
+  x_.move_pointer(before.x + 200, before.y + 200);
+  EXPECT_EQ(window("start_dragging"), nullptr);
+  tests::spin_for(300ms);
+  for (int step = 1; step <= 10; ++step) {
+    x_.move_pointer(before.x + 200 + 10 * step, before.y + 200 + 5 * step);
+    tests::spin_for(30ms);
+  }
+  tests::spin_for(300ms);
+  const auto after = x_.area(x_.frame(xid()));
+  EXPECT_EQ(std::make_pair(after.x, after.y), std::make_pair(before.x, before.y));
+}
+
 // Presses dispatched in the page: which of them ask the window to move or to toggle.
 TEST_F(GroupsTest, DragRegionsDecideWhichPressesMoveTheWindow) {
   ASSERT_EQ(tests::evaluate(view(), R"(
