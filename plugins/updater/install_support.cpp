@@ -29,7 +29,7 @@ TemporaryDirectory& TemporaryDirectory::operator=(TemporaryDirectory&& other) no
 UpdateResult<TemporaryDirectory> TemporaryDirectory::create(const std::filesystem::path& location, std::string_view prefix) {
   for (;;) {
     auto path = location / fmt::format("{}{}", prefix, random_characters());
-    if (mkdir(path.c_str(), 0777) == 0) return TemporaryDirectory(std::move(path));
+    if (mkdir(path.c_str(), 0700) == 0) return TemporaryDirectory(std::move(path));
     if (errno != EEXIST) return std::unexpected(os_error(errno));
   }
 }

@@ -30,7 +30,8 @@ class TemporaryDirectory {
   TemporaryDirectory& operator=(TemporaryDirectory&& other) noexcept;
   ~TemporaryDirectory() { remove(); }
 
-  // Makes "<prefix><6 random characters>" in `location` (mode 0777 less the umask).
+  // Makes "<prefix><6 random characters>" in `location`, private from the start (mode 0700,
+  // whatever the umask): no other user can put or swap a file in it.
   [[nodiscard]] static UpdateResult<TemporaryDirectory> create(const std::filesystem::path& location,
                                                          std::string_view prefix);
 

@@ -3,6 +3,7 @@
 // standard input, prints what the case gives it and exits with the case's status.
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <map>
@@ -25,7 +26,7 @@ log="$FAKE_LOG/$key"
 printf '%s\n' "$@" > "$log.args"
 /usr/bin/env > "$log.env"
 for last; do :; done
-[ -f "$last" ] && /bin/cat "$last" > "$log.package"
+[ -f "$last" ] && /bin/cat "$last" > "$log.package" && /usr/bin/stat -c %a "${last%/*}" > "$log.mode"
 [ "$key" = "sudo-S" ] && /bin/cat > "$log.stdin"
 [ -f "$FAKE_LOG/$key.output" ] && /bin/cat "$FAKE_LOG/$key.output"
 exit "$(/bin/cat "$FAKE_LOG/$key.status")"
@@ -53,6 +54,7 @@ class PackageManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     signal(SIGPIPE, SIG_IGN);  // as the program does
+    saved_umask_ = umask(0);   // the package's directory is private whatever the umask
     saved_path_ = getenv("PATH");
     setenv("PATH", bin_.c_str(), 1);
     setenv("FAKE_LOG", log_.c_str(), 1);
@@ -60,6 +62,7 @@ class PackageManagerTest : public ::testing::Test {
   void TearDown() override {
     setenv("PATH", saved_path_.c_str(), 1);
     unsetenv("TMPDIR");
+    umask(saved_umask_);
   }
 
   void install_fakes(const std::map<std::string, Fake>& fakes) {
@@ -93,6 +96,7 @@ class PackageManagerTest : public ::testing::Test {
   std::filesystem::path log_ = scratch_.make("log");
   std::filesystem::path temporary_ = scratch_.make("tmp");
   std::string saved_path_;
+  mode_t saved_umask_ = 022;
 };
 
 constexpr std::string_view password = "s3cret pass \xC3\xA9";
@@ -144,6 +148,7 @@ TEST_F(PackageManagerTest, PrivilegesFromPkexecElseSudoWithADialogsPasswordElseP
           key == "sudo-S" ? std::vector<std::string>{"-S", "dpkg", "-i"} : std::vector<std::string>{"dpkg", "-i"};
       EXPECT_EQ(args, expected);
       EXPECT_EQ(tests::read_bytes(log_ / (key + ".package")), package);
+      EXPECT_EQ(read_text(log_ / (key + ".mode")), "700\n") << "no other user may swap the package";
       if (!c.sudo_input.empty()) {
         EXPECT_EQ(read_text(log_ / (key + ".env")).find("s3cret"), std::string::npos);
       }
