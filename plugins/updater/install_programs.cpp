@@ -156,6 +156,25 @@ bool is_white_space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
+// Where the ill-formed sequence at `start` ends: its lead byte with the continuation bytes that
+// could still have completed it (Unicode's maximal subpart, which a lossy decoder replaces by one
+// U+FFFD as a whole).
+std::size_t end_of_ill_formed(std::string_view text, std::size_t start) {
+  const auto lead = static_cast<unsigned char>(text[start]);
+  std::size_t length = 1;
+  unsigned char low = 0x80;  // the second byte's range
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  if (lead >= 0xE0 && lead <= 0xEF) length = 3, low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+  if (lead >= 0xF0 && lead <= 0xF4) length = 4, low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+  std::size_t end = start + 1;
+  for (; end < start + length && end < text.size(); ++end, low = 0x80, high = 0xBF) {
+    const auto next = static_cast<unsigned char>(text[end]);
+    if (next < low || next > high) break;
+  }
+  return end;
+}
+
 }  // namespace
 
 SecretBuffer::SecretBuffer(SecretBuffer&& other) noexcept
@@ -227,6 +246,7 @@ SecretBuffer trimmed_utf8(std::string_view text) {
   for (std::size_t position = 0; position < text.size();) {
     const std::size_t start = position;
     const auto c = utf8::decode_next(text, position);
+    if (!c) position = end_of_ill_formed(text, start);
     if (c && is_white_space(*c)) {
       if (!leading) decoded.append(text.substr(start, position - start));
       continue;

@@ -60,8 +60,8 @@ struct CollectedOutput {
 // cannot be written.
 [[nodiscard]] UpdateResult<ProgramExit> run_feeding(const std::vector<std::string>& argv, std::span<const std::uint8_t> input);
 
-// `text` decoded as UTF-8 with invalid sequences replaced by U+FFFD, without the white space at
-// either end.
+// `text` decoded as UTF-8 with each invalid sequence (maximal subpart) replaced by one U+FFFD,
+// without the white space at either end.
 [[nodiscard]] SecretBuffer trimmed_utf8(std::string_view text);
 
 }  // namespace quillora::plugins::updater::detail

@@ -190,6 +190,11 @@ TEST(DialogPassword, DecodedLossilyAndTrimmedOfWhiteSpace) {
       {"  pass word \n", "pass word"},
       {"\t\xC2\xA0p\xE2\x80\x83", "p"},               // no-break and em spaces count as white space
       {"a\xFF" "b\xC3", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},   // invalid bytes become U+FFFD
+      // one U+FFFD for each maximal part of a sequence that cannot go on
+      {"a\xE2\x80" "b", "a\xEF\xBF\xBD" "b"},
+      {"\xF0\x9F\x98" "x\xF0\x9F", "\xEF\xBF\xBD" "x\xEF\xBF\xBD"},
+      {"\xE0\x80!", "\xEF\xBF\xBD\xEF\xBF\xBD!"},                   // overlong: each byte alone
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate: each byte alone
       {" \r\n", ""},
   };
   for (const auto& [output, password] : cases)
