@@ -45,7 +45,8 @@ using ReplacementFaults = std::function<std::error_code(ReplacementStep)>;
 
 // Replaces the program file `target` with `package` (a gzip-compressed tar archive holding the
 // program as its first "*.AppImage" entry, or the program itself as an ELF file), keeping a backup
-// of the old one in a private directory below the first of `locations` on the target's device.
+// of the old one (a hard link, where it can have one) in a private directory below the first of
+// `locations` on the target's device.
 // The new program is written and synced beside the target and renamed over it in one step, so the
 // target path always names a complete program, the old one until the rename and the new one after.
 [[nodiscard]] UpdateResult<void> replace_program_file(PackageBytes package, const std::filesystem::path& target,

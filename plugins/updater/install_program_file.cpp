@@ -2,7 +2,7 @@
 // until one rename puts the whole new one there: the new file is written and synced beside the
 // target under a temporary name first. A crash at any moment therefore leaves a program that
 // starts. The backup of the old program is a hard link in a private directory on the target's
-// device, removed with that directory at the end.
+// device (where the file can have one), removed with that directory at the end.
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
@@ -25,6 +25,12 @@ constexpr std::string_view directory_prefix = "velto_current_app";
 constexpr std::string_view backup_name = "current_app.AppImage";
 constexpr std::string_view program_extension = ".AppImage";
 constexpr mode_t permission_bits = 0777;  // without set-user-ID, set-group-ID and sticky
+
+// A link() failure that says this file cannot have a second name here, rather than that the
+// directory or the device is at fault.
+bool makes_no_link(int error) {
+  return error == EPERM || error == EMLINK || error == EOPNOTSUPP || error == ENOSYS;
+}
 
 UpdateResult<void> step(const ReplacementFaults& faults, ReplacementStep which) {
   if (const auto failed = faults ? faults(which) : std::error_code(); failed) return std::unexpected(UpdateError::io(failed));
@@ -174,10 +180,12 @@ UpdateResult<void> replace_program_file(PackageBytes package, const std::filesys
     if (stat(target.c_str(), &target_status) != 0) return std::unexpected(os_error(errno));
     const mode_t mode = target_status.st_mode & 07777;
 
-    // The backup; the old program stays where it is until the new one replaces it.
+    // The backup; the old program stays where it is until the new one replaces it. Where no link
+    // can be made to this file (one of another owner under protected hard links, a file system
+    // without hard links), there is none: the old program never moves, so nothing needs it.
     if (link(target.c_str(), (directory->path() / backup_name).c_str()) != 0) {
       if (errno == EXDEV) continue;
-      return std::unexpected(os_error(errno));
+      if (!makes_no_link(errno)) return std::unexpected(os_error(errno));
     }
     return compressed ? unpack_program(package, target, faults) : write_program(package, target, mode, faults);
   }

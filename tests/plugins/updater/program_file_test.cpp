@@ -2,8 +2,11 @@
 // plain ELF package and by a gzip tar package, the failures of each step leaving the old program
 // untouched, and the fall-back to the next temporary location across devices.
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <sched.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +166,32 @@ TEST_F(ProgramFileTest, TheOldProgramIsKeptAsALinkWhileTheNewOneIsWritten) {
   EXPECT_EQ(replace(new_program_, faults), "");
   EXPECT_TRUE(checked);
   EXPECT_EQ(tests::read_bytes(target_), new_program_);
+}
+
+// A program that root put in a directory of the user's: the user may replace it (the directory is
+// theirs), though protected hard links refuse them a link to a file they neither own nor can write.
+TEST_F(ProgramFileTest, ProgramOfAnotherOwnerInTheUsersDirectoryIsReplaced) {
+  int protected_links = 0;
+  std::ifstream("/proc/sys/fs/protected_hardlinks") >> protected_links;
+  if (geteuid() != 0 || protected_links != 1)
+    GTEST_SKIP() << "needs root and protected hard links to act as a user beside a file of root's";
+  constexpr uid_t user = 65534;  // nobody
+  ASSERT_EQ(chmod(scratch_.path().c_str(), 0755), 0);
+  for (const auto& directory : {temporary_, target_.parent_path()}) ASSERT_EQ(chown(directory.c_str(), user, user), 0);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(user) != 0 || setuid(user) != 0) _exit(2);
+    const auto replaced = updater::replace_program_file(new_program_, target_, locations_);
+    if (!replaced) std::fprintf(stderr, "%s\n", replaced.error().message.c_str());
+    _exit(replaced ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(status, 0) << "the replacement as the user failed";
+  EXPECT_EQ(tests::read_bytes(target_), new_program_);
+  EXPECT_EQ(tests::mode_of(target_), 0750u);
+  expect_no_leftovers();
 }
 
 TEST_F(ProgramFileTest, KindDecidesTheRoadNotThePackage) {
