@@ -302,4 +302,17 @@ TEST_F(CrossDeviceTest, TriesTheCacheThenTheProgramsDirectory) {
   expect_untouched();
 }
 
+TEST_F(CrossDeviceTest, ABindMountOfTheProgramsFileSystemIsPassedOverAtTheBackup) {
+  // Same device number, other mount: the device test lets it pass and the link crosses mounts.
+  const auto same_file_system = scratch_.make("elsewhere");
+  const auto bound = scratch_.make("bound");
+  ASSERT_EQ(mount(same_file_system.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr), 0);
+  mounted_.insert(mounted_.begin(), bound);
+  locations_ = {bound, cache_, target_.parent_path()};
+  EXPECT_EQ(replace(new_program_), "");
+  EXPECT_EQ(tests::read_bytes(target_), new_program_);
+  EXPECT_EQ(tests::names_in(bound), std::vector<std::string>{});
+  EXPECT_EQ(tests::names_in(target_.parent_path()), std::vector<std::string>{"Quillora.AppImage"});
+}
+
 }  // namespace
