@@ -148,8 +148,7 @@ Result<json> add_items(Call& c, Where where) {
   const std::size_t at = where == Where::start ? 0 : where == Where::end ? menu.items.size() : *position;
   if (at > menu.items.size())
     return fail("menu error: position {} is past the end of the menu, which holds {} items", at, menu.items.size());
-  for (const auto& entry : *entries)
-    if (entry.existing && entry.existing->holds(menu)) return fail("menu error: a menu cannot hold itself");
+  if (menu::would_hold(*entries, menu)) return fail("menu error: a menu cannot hold itself");
   auto made = menu::make_items(*c.web_view, std::move(*entries), menu.handler);
   menu.items.insert(menu.items.begin() + static_cast<std::ptrdiff_t>(at), made.begin(), made.end());
   menu::items_changed(menu);

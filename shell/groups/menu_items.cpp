@@ -181,6 +181,12 @@ Result<std::shared_ptr<MenuObject>> read_item_pair(const MenuCall& menu_call, st
                      {MenuKind::menu_item, MenuKind::predefined, MenuKind::submenu, MenuKind::check, MenuKind::icon});
 }
 
+bool would_hold(const std::vector<ItemEntry>& entries, const MenuObject& menu) {
+  return std::ranges::any_of(entries, [&](const ItemEntry& entry) {
+    return entry.existing ? entry.existing->holds(menu) : would_hold(entry.spec->items, menu);
+  });
+}
+
 Result<std::shared_ptr<const Image>> read_icon(const MenuCall& menu_call, std::string_view argument,
                                               const std::optional<json>& icon) {
   if (!icon) return nullptr;

@@ -71,6 +71,10 @@ struct ItemSpec {
                                                                 std::string_view argument,
                                                                 const nlohmann::json& pair);
 
+// Whether a list of entries names `menu`, or an object that holds it, at any depth: new items
+// described in the list count with the existing objects they are given.
+[[nodiscard]] bool would_hold(const std::vector<ItemEntry>& entries, const MenuObject& menu);
+
 // Reads an icon: the rid of an image in the web view's table, or null for none.
 [[nodiscard]] Result<std::shared_ptr<const Image>> read_icon(const MenuCall& menu_call, std::string_view argument,
                                                             const std::optional<nlohmann::json>& icon);

@@ -195,6 +195,8 @@ TEST_F(MenuGroupTest, RefusalsNameWhatIsWrong) {
        "description of a new item"},
       {"append", fmt::format("{{rid: {}, kind: 'Submenu', items: [[{}, 'Submenu']]}}", file, file),
        "menu error: a menu cannot hold itself"},
+      {"append", fmt::format("{{rid: {}, kind: 'Submenu', items: [{{text: 'Inner', items: [[{}, 'Submenu']]}}]}}", file, file),
+       "menu error: a menu cannot hold itself"},
       {"insert", fmt::format("{{rid: {}, kind: 'Menu', items: [], position: 2}}", rid),
        "menu error: position 2 is past the end of the menu, which holds 1 items"},
       {"remove", fmt::format("{{rid: {}, kind: 'Menu', item: [{}, 'MenuItem']}}", rid, open),
