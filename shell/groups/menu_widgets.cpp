@@ -250,6 +250,8 @@ Result<void> popup(Application& app, Window& window, std::shared_ptr<MenuObject>
   GtkWidget* popup = build_shell(gtk_menu_new(), std::move(menu), Place{&app, window.label(), {}});
   gtk_menu_attach_to_widget(GTK_MENU(popup), GTK_WIDGET(toplevel), nullptr);
   g_signal_connect(popup, "deactivate", G_CALLBACK(&popup_deactivate_cb), nullptr);
+  // An open popup goes with its window, rather than keeping the pointer over a window that is gone.
+  g_signal_connect_object(toplevel, "destroy", G_CALLBACK(&gtk_widget_destroy), popup, G_CONNECT_SWAPPED);
   gtk_widget_show_all(popup);
   GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(native));
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;

@@ -265,6 +265,22 @@ TEST_F(MenuGroupTest, APopupOpensAtItsPositionInTheWebViewAndGoesWhenDismissed) 
   EXPECT_EQ(heard()[0]["message"]["id"], "a");
 }
 
+TEST_F(MenuGroupTest, AnOpenPopupGoesWithItsWindow) {
+  auto second = open_window("second");
+  ASSERT_TRUE(second);
+  const auto made = call("new", "{kind: 'Menu', handler: channel(), options: {items: [{text: 'A'}]}}", second.get());
+  ASSERT_TRUE(made.contains("ok")) << made;
+  const std::uint32_t rid = made["ok"].at(0);
+  const auto menu = *second->web_view()->resources().get<shell::menu::MenuObject>(rid);
+  ASSERT_TRUE(tests::spin_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(second->widget())); }));
+  ASSERT_EQ(call("popup", fmt::format("{{rid: {}, kind: 'Menu'}}", rid), second.get()), json({{"ok", nullptr}}));
+  ASSERT_TRUE(tests::spin_until([&] { return menu->shells.size() == 1 && gtk_widget_get_mapped(menu->shells[0]); }));
+
+  // Left open, it would hold the pointer and keyboard over a window that is gone.
+  second->destroy();
+  EXPECT_TRUE(tests::spin_until([&] { return menu->shells.empty(); })) << "the popup outlived its window";
+}
+
 TEST_F(MenuGroupTest, TheDefaultMenuIsTheApplicationMenuOfEveryWindow) {
   auto second = open_window("second");
   const auto made = ok("create_default", "{}");
