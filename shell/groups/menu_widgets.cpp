@@ -275,6 +275,11 @@ Result<void> popup(Application& app, Window& window, std::shared_ptr<MenuObject>
   const GdkRectangle rect{x, y, 1, 1};
   gtk_menu_popup_at_rect(GTK_MENU(popup), native, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
   gdk_event_free(trigger);
+  // GTK shows no menu that cannot grab the pointer and keyboard, and sends no "deactivate" for it.
+  if (!gtk_widget_get_visible(gtk_widget_get_toplevel(popup))) {
+    gtk_widget_destroy(popup);
+    return fail("menu error: the popup could not take the pointer and keyboard, which another program holds");
+  }
   return {};
 }
 

@@ -1,5 +1,5 @@
 // Accelerators of the window menu pressed on the X server's keyboard through XTest, as a user
-// would, while the window has the input focus.
+// would, while the window has the input focus; a popup while another client holds the pointer.
 #include "tests/shell/menu_fixture.h"
 
 // Last: Xlib's macros (None, True, Status...) would clash with the headers above.
@@ -75,6 +75,29 @@ TEST_F(MenuTest, AnAcceleratorPressedInTheWindowActivatesItsItem) {
   keyboard.press(XK_Alt_L, XK_p);
   tests::spin_for(100ms);
   EXPECT_EQ(heard().size(), 2u);
+}
+
+TEST_F(MenuTest, APopupThatCannotTakeThePointerIsRefusedAndLetGo) {
+  Display* other = XOpenDisplay(nullptr);  // another client of the same X server
+  ASSERT_TRUE(other);
+  const auto made = ok("new", "{kind: 'Menu', handler: channel(), options: {items: [{text: 'A'}]}}");
+  const auto menu = object(made.at(0));
+  ASSERT_TRUE(tests::spin_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window_->widget())); }));
+  ASSERT_EQ(XGrabPointer(other, DefaultRootWindow(other), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, 0L,
+                         0L, CurrentTime),
+            GrabSuccess);
+  XSync(other, False);
+
+  EXPECT_EQ(call("popup", "{rid: " + made.at(0).dump() + ", kind: 'Menu'}"),
+            json({{"err", "menu error: the popup could not take the pointer and keyboard, which another program holds"}}));
+  EXPECT_TRUE(menu->shells.empty()) << "a popup that never showed is kept for good";
+
+  XUngrabPointer(other, CurrentTime);
+  XCloseDisplay(other);
+  EXPECT_EQ(ok("popup", "{rid: " + made.at(0).dump() + ", kind: 'Menu'}"), nullptr);
+  ASSERT_TRUE(tests::spin_until([&] { return menu->shells.size() == 1 && gtk_widget_get_mapped(menu->shells[0]); }));
+  gtk_menu_shell_cancel(GTK_MENU_SHELL(menu->shells[0]));
+  EXPECT_TRUE(tests::spin_until([&] { return menu->shells.empty(); }));
 }
 
 }  // namespace
