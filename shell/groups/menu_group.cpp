@@ -95,7 +95,11 @@ Result<std::shared_ptr<MenuObject>> find(const Call& c, Result<ResourceId> rid, 
 
 Result<ResourceId> rid_argument(const Call& c) { return bridge::u32_argument(c.call, "rid"); }
 
-json pair_or_null(const std::shared_ptr<MenuObject>& object) { return object ? object->pair() : json(nullptr); }
+// The pair of a menu that a command replaced, for the web view `caller`: null when there was
+// none, or when it was another web view's.
+json replaced_pair(const std::shared_ptr<MenuObject>& object, const WebView& caller) {
+  return object && object->is_owned_by(caller) ? object->pair() : json(nullptr);
+}
 
 // The label of the window named by the argument "window": the caller's own when it is absent,
 // null or empty.
@@ -365,10 +369,11 @@ Result<MainWork> set_as_window_menu(Call& c) {
   if (!label) return failure(label);
   auto menu = find(c, rid, MenuKind::menu);
   if (!menu) return failure(menu);
-  return [&app = c.web_view->application(), menu = std::move(*menu), label = std::move(*label)]() -> Result<json> {
+  return [&app = c.web_view->application(), caller = c.web_view, menu = std::move(*menu),
+          label = std::move(*label)]() -> Result<json> {
     const auto window = app.find_window(label);
     if (!window) return fail("window not found");
-    return pair_or_null(menu::show_as_window_menu(app, *window, menu));
+    return replaced_pair(menu::show_as_window_menu(app, *window, menu), *caller);
   };
 }
 
@@ -376,9 +381,10 @@ Result<MainWork> set_as_window_menu(Call& c) {
 Result<MainWork> set_as_app_menu(Call& c) {
   auto menu = find(c, rid_argument(c), MenuKind::menu);
   if (!menu) return failure(menu);
-  return [&app = c.web_view->application(), &state = c.state, menu = std::move(*menu)]() -> Result<json> {
+  return [&app = c.web_view->application(), &state = c.state, caller = c.web_view,
+          menu = std::move(*menu)]() -> Result<json> {
     for (const auto& window : app.windows()) (void)menu::show_as_window_menu(app, *window, menu);
-    return pair_or_null(std::exchange(state.app_menu, menu).lock());
+    return replaced_pair(std::exchange(state.app_menu, menu).lock(), *caller);
   };
 }
 

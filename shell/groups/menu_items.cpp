@@ -121,6 +121,7 @@ Result<ItemEntry> read_entry(const MenuCall& menu_call, std::string_view argumen
 }
 
 void add_to_table(WebView& web_view, MenuObject& object, const std::shared_ptr<MenuObject>& shared) {
+  object.owner = web_view.weak_from_this();
   object.rid = web_view.resources().add(shared);
   if (object.id.empty()) object.id = std::to_string(object.rid);
 }

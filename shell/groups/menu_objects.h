@@ -66,8 +66,11 @@ class MenuObject final : public Resource {
   // The [rid, menu id] pair and the [rid, menu id, kind] triple that the page receives.
   [[nodiscard]] nlohmann::json pair() const;
   [[nodiscard]] nlohmann::json triple() const;
+  [[nodiscard]] bool is_owned_by(const bridge::WebViewPort& web_view) const { return owner.lock().get() == &web_view; }
 
   const MenuKind kind;
+  // The web view whose table it was made in: the only one it is ever named to.
+  std::weak_ptr<const bridge::WebViewPort> owner;
   ResourceId rid = 0;
   std::string id;  // the menu id: the page's own, else the rid in decimal
   // Hears every activation of the object; none for objects made without one.

@@ -220,6 +220,18 @@ TEST_F(MenuGroupTest, MenusOfOneWebViewAreNotVisibleToAnother) {
   EXPECT_EQ(call("set_as_window_menu", fmt::format("{{rid: {}}}", rid), second.get()),
             json({{"err", fmt::format("The resource id {} is invalid.", rid)}}));
   EXPECT_EQ(second->menu_bar(), nullptr);
+
+  // The application menu of "main" becomes the bar of the second window too; the menus it
+  // replaces there are named only to the web view that made them.
+  EXPECT_EQ(ok("set_as_app_menu", fmt::format("{{rid: {}}}", rid)), nullptr);
+  EXPECT_EQ(texts(second->menu_bar()), std::vector<std::string>{"File"});
+  const auto own = call("new", "{kind: 'Menu', handler: channel(), options: {items: [{text: 'Own'}]}}", second.get());
+  ASSERT_TRUE(own.contains("ok")) << own;
+  const auto own_rid = fmt::format("{{rid: {}}}", own["ok"].at(0).dump());
+  EXPECT_EQ(call("set_as_window_menu", own_rid, second.get()), json({{"ok", nullptr}}));
+  EXPECT_EQ(call("set_as_app_menu", own_rid, second.get()), json({{"ok", nullptr}}));
+  EXPECT_EQ(call("set_as_window_menu", own_rid, second.get()), json({{"ok", own["ok"]}}));
+  EXPECT_EQ(ok("set_as_app_menu", fmt::format("{{rid: {}}}", rid)), nullptr);
 }
 
 TEST_F(MenuGroupTest, AClosedWindowsMenusGoWithItsWebView) {
