@@ -247,6 +247,12 @@ Result<void> popup(Application& app, Window& window, std::shared_ptr<MenuObject>
   GdkWindow* native = toplevel ? gtk_widget_get_window(GTK_WIDGET(toplevel)) : nullptr;
   if (!native || !gtk_widget_get_mapped(GTK_WIDGET(toplevel)))
     return fail("menu error: the window {} is not shown", window.label());
+  // One popup at a time: a new one takes the pointer and keyboard from those still open, which
+  // would then stay on screen with nothing to dismiss them.
+  for (const auto& open : app.windows())
+    if (GtkWindow* widget = open->widget())
+      for (GList* menu = gtk_menu_get_for_attach_widget(GTK_WIDGET(widget)); menu; menu = menu->next)
+        if (shell_data(GTK_WIDGET(menu->data))) gtk_menu_shell_cancel(GTK_MENU_SHELL(menu->data));
   GtkWidget* popup = build_shell(gtk_menu_new(), std::move(menu), Place{&app, window.label(), {}});
   gtk_menu_attach_to_widget(GTK_MENU(popup), GTK_WIDGET(toplevel), nullptr);
   g_signal_connect(popup, "deactivate", G_CALLBACK(&popup_deactivate_cb), nullptr);

@@ -32,8 +32,9 @@ struct WebViewPoint {
 };
 
 // Pops `menu` up over `window`: at `at` in its web view, or at the pointer. The popup goes away
-// when dismissed, when one of its items is activated, or with its window. Fails with
-// "menu error: ..." when the window is not shown or another program holds the pointer.
+// when dismissed, when one of its items is activated, with its window, or when another popup
+// opens. Fails with "menu error: ..." when the window is not shown or another program holds the
+// pointer.
 [[nodiscard]] Result<void> popup(Application& app, Window& window, std::shared_ptr<MenuObject> menu,
                                  std::optional<WebViewPoint> at);
 

@@ -265,6 +265,13 @@ TEST_F(MenuGroupTest, APopupOpensAtItsPositionInTheWebViewAndGoesWhenDismissed) 
   EXPECT_NEAR(popup_x, view_x + 30, 2);
   EXPECT_NEAR(popup_y, view_y + 40, 2);
 
+  // A second popup takes the place of the first, which would stay on screen without the pointer.
+  EXPECT_EQ(ok("popup", fmt::format("{{rid: {}, kind: 'Menu', at: {{x: 60, y: 80}}}}", rid)), nullptr);
+  ASSERT_TRUE(tests::spin_until([&] { return menu->shells.size() == 1 && menu->shells[0] != popup; }))
+      << "the first popup is still open";
+  popup = menu->shells[0];
+  ASSERT_TRUE(tests::spin_until([&] { return gtk_widget_get_mapped(popup); }));
+
   gtk_menu_shell_cancel(GTK_MENU_SHELL(popup));
   EXPECT_TRUE(tests::spin_until([&] { return menu->shells.empty(); })) << "a dismissed popup is destroyed";
   EXPECT_EQ(heard(), json::array());
