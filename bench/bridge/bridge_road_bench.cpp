@@ -16,7 +16,9 @@
 //
 // Runs as root in a private network namespace of its own (port 3000 is then free and nothing else
 // reaches it), on a display: xvfb-run -a bench/run bridge_road
-//   bridge_road_bench [--calls=2000] [--samples=5] [--only=TEXT] [--memory-bytes=52428800]
+//   bridge_road_bench [--calls=2000] [--samples=5] [--only=TEXT,...] [--memory-bytes=52428800]
+// The cells are named transport/command/size/xIN-FLIGHT (scheme/event|emit/1KiB/x100) and
+// memory/transport/command; --only keeps those whose names hold one of the texts given.
 #include <fcntl.h>
 #include <net/if.h>
 #include <sched.h>
@@ -354,9 +356,18 @@ int main(int argc, char** argv) {
     for (const char* command : {"plugin:event|emit", "plugin:window|set_title"})
       memory_cells.push_back({transport, command, options.memory_bytes, 0, 0, {}, {}});
   }
-  std::erase_if(cells, [&](const Cell& cell) { return cell.name().find(options.only) == std::string::npos; });
+  // --only=a,b keeps the cells whose names hold a or b.
+  const auto chosen = [&](const std::string& name) {
+    if (options.only.empty()) return true;
+    std::stringstream list(options.only);
+    for (std::string part; std::getline(list, part, ',');) {
+      if (!part.empty() && name.find(part) != std::string::npos) return true;
+    }
+    return false;
+  };
+  std::erase_if(cells, [&](const Cell& cell) { return !chosen(cell.name()); });
   std::erase_if(memory_cells, [&](const MemoryCell& cell) {
-    return options.only.empty() ? false : fmt::format("memory/{}/{}", cell.transport, cell.command).find(options.only) == std::string::npos;
+    return !chosen(fmt::format("memory/{}/{}", cell.transport, cell.command));
   });
   // The timing jobs run in one session of the program; each memory job in a fresh one, so that
   // memory freed by earlier calls and kept by the allocator does not hide its peak.
