@@ -30,10 +30,16 @@ Result<const json*> find_member(const CommandInvocation& call, std::string_view 
 
 }  // namespace
 
-Result<std::optional<json>> optional_argument(const CommandInvocation& call, std::string_view name) {
+Result<const json*> optional_member(const CommandInvocation& call, std::string_view name) {
   auto member = find_member(call, name);
+  if (member && *member && (*member)->is_null()) return nullptr;
+  return member;
+}
+
+Result<std::optional<json>> optional_argument(const CommandInvocation& call, std::string_view name) {
+  auto member = optional_member(call, name);
   if (!member) return std::unexpected(std::move(member).error());
-  if (!*member || (*member)->is_null()) return std::optional<json>();
+  if (!*member) return std::optional<json>();
   return std::optional<json>(**member);
 }
 

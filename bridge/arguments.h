@@ -27,6 +27,8 @@ namespace quillora::bridge {
 
 // An optional argument: absent or null gives nothing.
 [[nodiscard]] Result<std::optional<nlohmann::json>> optional_argument(const CommandInvocation& call, std::string_view name);
+// The same without a copy: the member in the call's body, or null when absent or null.
+[[nodiscard]] Result<const nlohmann::json*> optional_member(const CommandInvocation& call, std::string_view name);
 
 // The JSON reader's message for a value of the wrong form, e.g.
 // "invalid type: integer `7`, expected a string".

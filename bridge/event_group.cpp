@@ -23,8 +23,9 @@ Result<EventTarget> target_argument(const CommandInvocation& call) {
   return target;
 }
 
+// Written out from the body itself: a large payload is not copied first.
 Result<std::string> payload_argument(const CommandInvocation& call) {
-  auto value = optional_argument(call, "payload");
+  auto value = optional_member(call, "payload");
   if (!value) return std::unexpected(value.error());
   return *value ? to_json_text(**value) : std::string("null");
 }

@@ -9,16 +9,36 @@
   const internals = window.__VELTO_INTERNALS__;
   let customProtocolIpcFailed = false;
 
+  // Whether JSON.stringify alone writes `value` as it is written with the replacer below: true
+  // for a tree of plain objects, arrays and primitives, which the replacer leaves as they are.
+  // Anything else (a Map, a typed array, an instance of a class, a value with toJSON or with the
+  // conversion member, a tree deeper than a page's arguments are) goes through the replacer. A
+  // replacer called for every value costs several times the writing itself.
+  function isPlainJson(value, depth) {
+    if (value === null || typeof value !== 'object') return true;
+    if (depth > 64 || 'toJSON' in value || '__VELTO_TO_IPC_KEY__' in value) return false;
+    const prototype = Object.getPrototypeOf(value);
+    if (Array.isArray(value)) {
+      if (prototype !== Array.prototype) return false;
+      for (let i = 0; i < value.length; ++i) {
+        if (!isPlainJson(value[i], depth + 1)) return false;
+      }
+      return true;
+    }
+    if (prototype !== Object.prototype && prototype !== null) return false;
+    const keys = Object.keys(value);
+    for (let i = 0; i < keys.length; ++i) {
+      if (!isPlainJson(value[keys[i]], depth + 1)) return false;
+    }
+    return true;
+  }
+
   // One encoding for both roads: byte payloads go as they are, anything else as JSON text.
   function processIpcMessage(payload) {
-    // An empty plain object, the payload of a call without arguments, needs no replacer.
-    if (payload !== null && typeof payload === 'object' && Object.getPrototypeOf(payload) === Object.prototype &&
-        !('toJSON' in payload) && !('__VELTO_TO_IPC_KEY__' in payload) && Object.keys(payload).length === 0) {
-      return { contentType: 'application/json', data: '{}' };
-    }
     if (payload instanceof ArrayBuffer || ArrayBuffer.isView(payload) || Array.isArray(payload)) {
       return { contentType: 'application/octet-stream', data: payload };
     }
+    if (isPlainJson(payload, 0)) return { contentType: 'application/json', data: JSON.stringify(payload) };
     const data = JSON.stringify(payload, (_key, value) => {
       if (value instanceof Map) return Object.fromEntries(value.entries());
       if (value instanceof Uint8Array) return Array.from(value);

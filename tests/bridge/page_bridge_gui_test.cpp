@@ -105,6 +105,10 @@ TEST_F(PageBridge, InvokeOverTheSchemeEncodesPayloadsAndSettlesWithTheAnswer) {
     return {
       json: await i.invoke('plugin:test|echo', {a: 1, m: new Map([['k', 2]]), u: new Uint8Array([1, 2]),
                                                 b: new Uint8Array([3]).buffer, c: {__VELTO_TO_IPC_KEY__: () => 'custom'}}),
+      // Values that need converting deep inside plain ones, and a value written by its toJSON.
+      nested: await i.invoke('plugin:test|echo', {list: [{deep: [new Map([['x', 1]])]},
+                                                         new (class { __VELTO_TO_IPC_KEY__() { return 'converted'; } })()],
+                                                  when: new Date(0), plain: [1, 'a', null, {b: true}]}),
       bytes: Array.from(new Uint8Array(await i.invoke('plugin:test|echo', new Uint8Array([5, 6, 7]).buffer))),
       empty: await i.invoke('plugin:test|echo'),
       refused: await i.invoke('plugin:window|set_title', {}).catch(fail),
@@ -118,6 +122,7 @@ TEST_F(PageBridge, InvokeOverTheSchemeEncodesPayloadsAndSettlesWithTheAnswer) {
   )");
   EXPECT_EQ(result, json::parse(R"({
     "json": {"a": 1, "m": {"k": 2}, "u": [1, 2], "b": [3], "c": "custom"},
+    "nested": {"list": [{"deep": [{"x": 1}]}, "converted"], "when": "1970-01-01T00:00:00.000Z", "plain": [1, "a", null, {"b": true}]},
     "bytes": [5, 6, 7],
     "empty": {},
     "refused": "rejected: Command plugin:window|set_title not allowed by ACL",
