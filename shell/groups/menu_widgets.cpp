@@ -1,6 +1,7 @@
 #include "shell/groups/menu_widgets.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,13 @@ void forget(std::vector<GtkWidget*>& list, GtkWidget* widget) { std::erase(list,
 
 void shell_destroy_cb(GtkWidget* shell, ShellData* data) { forget(data->object->shells, shell); }
 void item_destroy_cb(GtkWidget* item, ItemData* data) { forget(data->object->widgets, item); }
+
+// A coordinate of the page as a whole pixel, saturated to what an int holds: the page may send
+// any JSON number, and converting one out of range would be undefined.
+int to_pixel(double value) {
+  constexpr double lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
+  return static_cast<int>(std::clamp(value, lowest, highest));
+}
 
 // A pixbuf of the image, no larger than a menu icon.
 gobject_ptr<GdkPixbuf> icon_pixbuf(const Image& image) {
@@ -264,7 +272,7 @@ Result<void> popup(Application& app, Window& window, std::shared_ptr<MenuObject>
   int x = 0, y = 0;
   if (at) {
     // The point is in the web view; the popup is placed on the window's own surface.
-    x = static_cast<int>(at->x), y = static_cast<int>(at->y);
+    x = to_pixel(at->x), y = to_pixel(at->y);
     if (const auto& view = window.web_view(); view && view->widget())
       gtk_widget_translate_coordinates(GTK_WIDGET(view->widget()), GTK_WIDGET(toplevel), x, y, &x, &y);
   } else if (pointer) {

@@ -284,6 +284,18 @@ TEST_F(MenuGroupTest, APopupOpensAtItsPositionInTheWebViewAndGoesWhenDismissed) 
   EXPECT_EQ(heard()[0]["message"]["id"], "a");
 }
 
+// The page may name any number as the position; one far outside the screen still shows the menu.
+TEST_F(MenuGroupTest, APopupFarOutsideTheScreenStillOpens) {
+  const auto made = ok("new", "{kind: 'Menu', handler: channel(), options: {items: [{text: 'A'}]}}");
+  const std::uint32_t rid = made.at(0);
+  ASSERT_TRUE(tests::spin_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window_->widget())); }));
+  EXPECT_EQ(ok("popup", fmt::format("{{rid: {}, kind: 'Menu', at: {{x: 1e300, y: -1e300}}}}", rid)), nullptr);
+  const auto menu = object(rid);
+  ASSERT_TRUE(tests::spin_until([&] { return menu->shells.size() == 1 && gtk_widget_get_mapped(menu->shells[0]); }));
+  gtk_menu_shell_cancel(GTK_MENU_SHELL(menu->shells[0]));
+  EXPECT_TRUE(tests::spin_until([&] { return menu->shells.empty(); }));
+}
+
 TEST_F(MenuGroupTest, AnOpenPopupGoesWithItsWindow) {
   auto second = open_window("second");
   ASSERT_TRUE(second);
