@@ -15,7 +15,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/quillora
+	$(BUILD)/src/quillora
 
 test: build
 	scripts/run-tests $(BUILD)

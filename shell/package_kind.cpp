@@ -1,6 +1,7 @@
 #include "shell/package_kind.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -13,6 +14,8 @@ constexpr std::size_t marker_length = 27;
 // The marker stays in the file as written: read through a volatile object, the compiler can
 // neither fold it into the code nor drop it, so patching these bytes changes what is read.
 [[gnu::used]] volatile const char bundle_marker[marker_length + 1] = "__VELTO_BUNDLE_TYPE_VAR_APP";
+
+std::atomic<const volatile char*> marker_read = bundle_marker;
 
 }  // namespace
 
@@ -34,8 +37,13 @@ std::optional<PackageKind> package_kind_of_marker(std::string_view marker) {
 
 std::optional<PackageKind> running_package_kind() {
   std::string marker(marker_length, '\0');
-  for (std::size_t i = 0; i < marker_length; ++i) marker[i] = bundle_marker[i];
+  const volatile char* read = marker_read;
+  for (std::size_t i = 0; i < marker_length; ++i) marker[i] = read[i];
   return package_kind_of_marker(marker);
 }
+
+const volatile char* own_bundle_marker() { return bundle_marker; }
+
+void read_bundle_marker_of(const volatile char* marker) { marker_read = marker; }
 
 }  // namespace quillora::shell

@@ -19,4 +19,9 @@ enum class PackageKind { deb, rpm, appimage, pacman, msi, nsis };
 // The kind named by this program's own marker, as the file on disk holds it ("APP" as built).
 [[nodiscard]] std::optional<PackageKind> running_package_kind();
 
+// This code's own marker; and, in a program loaded by a launcher, the launcher's marker, which
+// `running_package_kind` reads from then on (the packaging step patches the program file).
+[[nodiscard]] const volatile char* own_bundle_marker();
+void read_bundle_marker_of(const volatile char* marker);
+
 }  // namespace quillora::shell

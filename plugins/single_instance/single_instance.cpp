@@ -1,126 +1,36 @@
 #include "plugins/single_instance/single_instance.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdlib>
-#include <thread>
+#include <mutex>
 
 #include <gio/gio.h>
 
-#include "bridge/text.h"
 #include "shell/application.h"
-#include "shell/fatal.h"
-#include "shell/gobject_ptr.h"
 #include "standards/base/diagnostics.h"
-#include "standards/base/utf8.h"
 
 namespace quillora::plugins::single_instance {
 namespace {
 
-using shell::gerror_ptr;
-using shell::gobject_ptr;
-
-// RequestName: neither replace an owner nor let a later one replace us, and never queue.
-constexpr guint32 do_not_queue = 4;
-constexpr guint32 primary_owner = 1;
-constexpr guint32 exists = 3;
-constexpr guint32 already_owner = 4;
-
 constexpr const char* bus_service = "org.freedesktop.DBus";
 constexpr const char* bus_path = "/org/freedesktop/DBus";
 
-// The introspection document of the served object: the interface's own data as it stands.
-std::string introspection_document() {
-  std::string document = "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
-                         "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n";
-  for (std::string_view rest = interface_xml; !rest.empty();) {
-    const auto end = rest.find('\n') + 1;
-    document += "  ";
-    document += rest.substr(0, end);
-    rest.remove_prefix(end);
-  }
-  return document + "</node>\n";
+// The outcome the launcher found, kept until the guard starts.
+std::mutex earlier_claim_lock;
+std::optional<Claim> earlier_claim;
+
+std::optional<Claim> take_earlier_claim() {
+  const std::scoped_lock lock(earlier_claim_lock);
+  return std::exchange(earlier_claim, std::nullopt);
 }
-
-constexpr std::string_view introspectable_xml =
-    "<interface name=\"org.freedesktop.DBus.Introspectable\">"
-    "<method name=\"Introspect\"><arg name=\"data\" type=\"s\" direction=\"out\"/></method>"
-    "</interface>";
-
-// The interface data, parsed once.
-GDBusInterfaceInfo* parsed_interface(std::string_view xml) {
-  const std::string node = fmt::format("<node>{}</node>", xml);
-  GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(node.c_str(), nullptr);
-  GDBusInterfaceInfo* interface = g_dbus_interface_info_ref(info->interfaces[0]);
-  g_dbus_node_info_unref(info);
-  return interface;
-}
-
-Result<gobject_ptr<GDBusConnection>> connect(const std::string& address) {
-  GError* error = nullptr;
-  auto* connection = g_dbus_connection_new_for_address_sync(
-      address.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  if (!connection) {
-    const gerror_ptr owned(error);
-    return fail("{}", owned->message);
-  }
-  return gobject_ptr<GDBusConnection>::adopt(connection);
-}
-
-// The served object: its registrations on the connection, whose calls go to a main context of
-// their own. The first instance runs that context on a thread of its own; dropped unrun, the
-// registrations go and no call is served.
-class ServedObject {
- public:
-  ServedObject(gobject_ptr<GDBusConnection> connection, GMainContext* context)
-      : connection_(std::move(connection)), context_(context) {}
-  ServedObject(const ServedObject&) = delete;
-  ServedObject& operator=(const ServedObject&) = delete;
-  ~ServedObject() {
-    for (const guint id : registrations_) g_dbus_connection_unregister_object(connection_.get(), id);
-    if (thread_.joinable()) {
-      stopping_ = true;
-      g_main_context_wakeup(context_);
-      thread_.join();
-    }
-    g_main_context_unref(context_);
-    g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
-  }
-
-  [[nodiscard]] GDBusConnection* connection() const { return connection_.get(); }
-  [[nodiscard]] GMainContext* context() const { return context_; }
-  void add_registration(guint id) { registrations_.push_back(id); }
-
-  // Serves calls from now on, one after another, on the thread "single-instance".
-  void start_serving() {
-    thread_ = std::thread([this] {
-      shell::set_thread_name("single-instance");
-      g_main_context_push_thread_default(context_);
-      while (!stopping_) g_main_context_iteration(context_, TRUE);
-      g_main_context_pop_thread_default(context_);
-    });
-  }
-
- private:
-  gobject_ptr<GDBusConnection> connection_;
-  GMainContext* context_;
-  std::atomic<bool> stopping_ = false;
-  std::thread thread_;
-  std::vector<guint> registrations_;
-};
 
 // The first instance's hold on the name, kept in the application's resource table. Letting go of
 // it gives the name up, waiting for the bus to confirm, so that a relaunched process finds the
 // name free; then the object stops being served.
 class InstanceLock final : public shell::Resource {
  public:
-  InstanceLock(std::unique_ptr<ServedObject> object, std::string name)
+  InstanceLock(std::unique_ptr<ServedObject> object, std::string name, CallHandler handler)
       : object_(std::move(object)), name_(std::move(name)) {
-    object_->start_serving();
+    object_->start_serving(std::move(handler));
   }
   ~InstanceLock() override {
     GVariant* released =
@@ -146,96 +56,9 @@ class SingleInstance final : public shell::Plugin {
   [[nodiscard]] Result<void> set_up(shell::Application& app) override;
 
  private:
-  [[nodiscard]] Result<void> serve(ServedObject& object, const std::string& path);
-  static void method_call_cb(GDBusConnection*, const char*, const char*, const char* interface, const char* method,
-                             GVariant* parameters, GDBusMethodInvocation* invocation, void* self);
-
   Handler handler_;
   std::optional<std::string> base_name_;
 };
-
-Result<void> SingleInstance::serve(ServedObject& object, const std::string& path) {
-  static GDBusInterfaceInfo* const interfaces[] = {parsed_interface(interface_xml),
-                                                   parsed_interface(introspectable_xml)};
-  static const GDBusInterfaceVTable vtable{&SingleInstance::method_call_cb, nullptr, nullptr, {}};
-  // Handlers run in the main context that is the thread's default when they are registered.
-  g_main_context_push_thread_default(object.context());
-  for (GDBusInterfaceInfo* interface : interfaces) {
-    GError* error = nullptr;
-    const guint id =
-        g_dbus_connection_register_object(object.connection(), path.c_str(), interface, &vtable, this, nullptr, &error);
-    if (id == 0) {
-      g_main_context_pop_thread_default(object.context());
-      const gerror_ptr owned(error);
-      return fail("{}", owned->message);
-    }
-    object.add_registration(id);
-  }
-  g_main_context_pop_thread_default(object.context());
-  return {};
-}
-
-void SingleInstance::method_call_cb(GDBusConnection*, const char*, const char*, const char* interface,
-                                    const char* method, GVariant* parameters, GDBusMethodInvocation* invocation,
-                                    void* self) {
-  const std::string_view interface_text = interface;
-  if (interface_text == "org.freedesktop.DBus.Introspectable") {
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", introspection_document().c_str()));
-    return;
-  }
-  // The bus client refuses other methods and bodies of another type before they come here; what
-  // arrives is checked once more all the same, since it comes from another process.
-  if (interface_text != interface_name || std::string_view(method) != method_name) {
-    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "No such method %s",
-                                          method);
-    return;
-  }
-  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ass)"))) {
-    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
-                                          "Type of message, '%s', does not match the expected type '(ass)'",
-                                          g_variant_get_type_string(parameters));
-    return;
-  }
-  auto& plugin = *static_cast<SingleInstance*>(self);
-  std::vector<std::string> arguments;
-  GVariantIter* iter = nullptr;
-  const char* working_directory = nullptr;
-  g_variant_get(parameters, "(as&s)", &iter, &working_directory);
-  for (const char* argument = nullptr; g_variant_iter_loop(iter, "&s", &argument);) arguments.emplace_back(argument);
-  g_variant_iter_free(iter);
-  if (shell::Application* app = plugin.application())
-    plugin.handler_(*app, std::move(arguments), std::string(working_directory));
-  g_dbus_method_invocation_return_value(invocation, nullptr);
-}
-
-// Hands this launch's arguments and working directory to the instance that owns the name, and
-// waits for its answer.
-Result<void> forward(const shell::Application& app, const std::string& address, const std::string& name,
-                     const std::string& path) {
-  auto connection = connect(address);
-  if (!connection) return std::unexpected(connection.error());
-  GVariantBuilder arguments;
-  g_variant_builder_init(&arguments, G_VARIANT_TYPE("as"));
-  for (const auto& argument : app.start_environment().arguments)
-    g_variant_builder_add(&arguments, "s", bridge::utf8_lossy(argument).c_str());
-  // The empty text when the working directory cannot be read (it was removed, for one).
-  std::string working_directory;
-  if (char* current = getcwd(nullptr, 0)) {
-    working_directory = bridge::utf8_lossy(current);
-    std::free(current);
-  }
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
-      connection->get(), name.c_str(), path.c_str(), std::string(interface_name).c_str(),
-      std::string(method_name).c_str(), g_variant_new("(ass)", &arguments, working_directory.c_str()),
-      G_VARIANT_TYPE_UNIT, G_DBUS_CALL_FLAGS_NONE, G_MAXINT, nullptr, &error);
-  if (!reply) {
-    const gerror_ptr owned(error);
-    return fail("failed to forward arguments to the running instance: {}", owned->message);
-  }
-  g_variant_unref(reply);
-  return {};
-}
 
 Result<void> SingleInstance::set_up(shell::Application& app) {
   const std::string name = bus_name(base_name_.value_or(app.config().application_id));
@@ -244,69 +67,34 @@ Result<void> SingleInstance::set_up(shell::Application& app) {
     return fail("invalid well-known bus name: {}", name);
   if (!g_variant_is_object_path(path.c_str())) return fail("invalid object path: {}", path);
 
-  const std::string address = session_bus_address();
-  if (GError* error = nullptr; !g_dbus_is_supported_address(address.c_str(), &error)) {
-    const gerror_ptr owned(error);
-    diagnostics::warn("single-instance: invalid D-Bus session address, launching normally: {}", owned->message);
-    return {};
+  auto earlier = take_earlier_claim();
+  Claim claim = earlier ? std::move(*earlier)
+                        : claim_name(session_bus_address(), name, path, app.start_environment().arguments);
+  switch (claim.kind) {
+    case Claim::Kind::owned:
+      app.resources().add(std::make_shared<InstanceLock>(
+          std::move(claim.object), name, [this](std::vector<std::string> arguments, std::string working_directory) {
+            if (shell::Application* running = application())
+              handler_(*running, std::move(arguments), std::move(working_directory));
+          }));
+      return {};
+    case Claim::Kind::unavailable:
+      diagnostics::warn("{}", claim.message);
+      return {};
+    case Claim::Kind::failed:
+      return fail("{}", claim.message);
+    case Claim::Kind::handed_over:
+      break;
   }
-  auto connection = connect(address);
-  if (!connection) {
-    diagnostics::warn("single-instance: D-Bus session bus unavailable, launching normally: {}",
-                      connection.error().message);
-    return {};
-  }
-
-  // The object is served before the name is asked for, so that a second launch that finds the
-  // name owned also finds the method; calls that come before the serving thread runs wait for it.
-  auto object = std::make_unique<ServedObject>(std::move(*connection), g_main_context_new());
-  if (auto served = serve(*object, path); !served) return served;
-
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(object->connection(), bus_service, bus_path, bus_service,
-                                                "RequestName", g_variant_new("(su)", name.c_str(), do_not_queue),
-                                                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-  if (!reply) {
-    const gerror_ptr owned(error);
-    diagnostics::warn("single-instance: D-Bus session bus unavailable, launching normally: {}", owned->message);
-    return {};
-  }
-  guint32 outcome = 0;
-  g_variant_get(reply, "(u)", &outcome);
-  g_variant_unref(reply);
-  if (outcome == primary_owner || outcome == already_owner) {
-    app.resources().add(std::make_shared<InstanceLock>(std::move(object), name));
-    return {};
-  }
-  if (outcome != exists) {
-    diagnostics::warn("single-instance: D-Bus session bus unavailable, launching normally: RequestName answered {}",
-                      outcome);
-    return {};
-  }
-  object.reset();
-  if (auto forwarded = forward(app, address, name, path); !forwarded) return forwarded;
   app.clean_up_before_exit();
   std::exit(0);
 }
 
 }  // namespace
 
-std::string bus_name(std::string_view base) { return fmt::format("{}.SingleInstance", base); }
-
-std::string object_path(std::string_view bus_name) {
-  std::string path(bus_name);
-  std::ranges::replace(path, '.', '/');
-  std::ranges::replace(path, '-', '_');
-  if (!path.starts_with('/')) path.insert(0, 1, '/');
-  return path;
-}
-
-std::string session_bus_address() {
-  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && utf8::is_valid(address))
-    return address;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string directory = runtime ? runtime : fmt::format("/run/user/{}", geteuid());
-  return fmt::format("unix:path={}/bus", directory);
+void accept_earlier_claim(Claim claim) {
+  const std::scoped_lock lock(earlier_claim_lock);
+  earlier_claim = std::move(claim);
 }
 
 std::unique_ptr<shell::Plugin> init_single_instance(Handler handler, std::optional<std::string> base_name) {

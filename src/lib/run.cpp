@@ -1,11 +1,7 @@
 #include "src/lib/run.h"
 
-#include <fcntl.h>
 #include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +11,9 @@
 #include "plugins/opener/opener.h"
 #include "plugins/single_instance/single_instance.h"
 #include "shell/fatal.h"
+#include "shell/package_kind.h"
 #include "shell/shell.h"
+#include "src/lib/process_start.h"
 #include "src/lib/second_instance.h"
 #include "src/lib/setup_hook.h"
 
@@ -28,15 +26,9 @@ constexpr std::size_t context_thread_stack_size = 8 * 1024 * 1024;
 constexpr std::string_view thread_start_location = "src/lib:42:14";
 constexpr std::string_view shell_run_location = "src/lib:43:10";
 
-// The process as every part of the program expects it, before `main` runs: standard streams
-// open (a closed one reopened on /dev/null), writes to a closed pipe failing instead of
-// ending the process, and the main thread named "main" in fatal reports.
+// Before `main`: the process prepared, and the main thread named "main" in fatal reports.
 [[gnu::constructor]] void prepare_process() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    if (open("/dev/null", O_RDWR) != fd) std::abort();
-  }
-  signal(SIGPIPE, SIG_IGN);
+  prepare_standard_streams_and_pipes();
   shell::set_thread_name("main", shell::SystemName::keep);
 }
 
@@ -62,6 +54,12 @@ void* create_context(void* data) {
 }  // namespace
 
 int run(int argc, char** argv) { return run_with_context(argc, argv, &context::build_application_context); }
+
+int run_launched(int argc, char** argv, Launch& launch) {
+  shell::read_bundle_marker_of(launch.bundle_marker);
+  if (launch.claim) plugins::single_instance::accept_earlier_claim(std::move(*launch.claim));
+  return run(argc, argv);
+}
 
 int run_with_context(int argc, char** argv, ContextBuilder build_context) {
   auto builder = shell::new_shell_builder();
