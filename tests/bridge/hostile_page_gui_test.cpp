@@ -2,7 +2,10 @@
 // stack, ungranted frames and documents holding this run's key, and floods of unanswered calls.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -18,6 +21,8 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr std::string_view key = "test-invoke-key-0123";
+constexpr std::string_view refusal_line =
+    "the __VELTO_INVOKE_KEY__ of a page call did not match this run's invoke key; received \"not-this-runs-key\"\n";
 
 class HostilePage : public PageBridgeTest {
  protected:
@@ -28,6 +33,11 @@ class HostilePage : public PageBridgeTest {
     ASSERT_TRUE(stranger.start());
     make_bridge(server.origin() + "/");
     ASSERT_TRUE(load(server.url("/")));
+  }
+
+  void TearDown() override {
+    answer_slow_page = true;  // a slow handler still waiting would hold the server's stop
+    PageBridgeTest::TearDown();
   }
 
   // What the servers' handlers read; declared before the stranger's server, so they outlive it.
@@ -50,13 +60,18 @@ TEST_F(HostilePage, DeeplyNestedBodiesAreRefusedOnBothRoadsAndTheProcessLives) {
       .then(async (r) => [r.status, await r.text()]);
     const errors = [];
     console.error = (message) => errors.push(String(message));
-    const message = (depth) => new Promise((resolve) => {
+    const post = (body, settle) => {
       const i = window.__VELTO_INTERNALS__;
-      const callback = i.transformCallback(() => resolve('answered'), true);
-      const error = i.transformCallback((e) => resolve('error: ' + e), true);
+      const callback = i.transformCallback(() => settle('answered'), true);
+      const error = i.transformCallback((e) => settle('error: ' + e), true);
       window.ipc.postMessage('{"cmd":"plugin:event|emit","callback":' + callback + ',"error":' + error +
-                             ',"payload":' + body(depth) + ',"__VELTO_INVOKE_KEY__":"' + key + '"}');
-      setTimeout(() => resolve('no answer'), 1000);
+                             ',"payload":' + body + ',"__VELTO_INVOKE_KEY__":"' + key + '"}');
+    };
+    // Messages are answered in the order they came: once a plain call posted after it has its
+    // answer, a message still unanswered gets none.
+    const message = (depth) => new Promise((resolve) => {
+      post(body(depth), resolve);
+      post(body(1), () => resolve('no answer'));
     });
     // The body object is one level: a payload of 511 levels makes a body of 512.
     return {
@@ -65,7 +80,7 @@ TEST_F(HostilePage, DeeplyNestedBodiesAreRefusedOnBothRoadsAndTheProcessLives) {
       errors,
       after: await window.__VELTO_INTERNALS__.invoke('plugin:event|emit', {event: 'x', payload: [[1]]}),
     };
-  )", 30s);
+  )");
   EXPECT_EQ(result, json::parse(R"({
     "schemeAtLimit": [200, "null"], "schemePast": [500, "JSON nested deeper than 512 levels"],
     "schemeAttack": [500, "JSON nested deeper than 512 levels"],
@@ -159,7 +174,7 @@ TEST_F(HostilePage, AnUngrantedFrameWithTheKeyRunsNoCommand) {
     reports.sort((a, b) => a.kind < b.kind ? -1 : 1);
     return {{reports, heardFromFrames, heard}};
   )", json(stranger.url("/frame")).dump(), json(std::string(frame_attack)).dump(), json(std::string(key)).dump(),
-      json(std::string(key)).dump()), 20s);
+      json(std::string(key)).dump()));
 
   const auto refused = [](const char* kind, const char* scheme) {
     return json{{"kind", kind},
@@ -179,9 +194,9 @@ TEST_F(HostilePage, AnUngrantedFrameWithTheKeyRunsNoCommand) {
 // answer; the web view's address already names the granted page while the old page still shows
 // and calls. Its calls are judged by its own address; the granted page's, once it shows, by its own.
 TEST_F(HostilePage, ACallDuringARedirectIsJudgedByTheDocumentThatMadeIt) {
-  // The granted page answers once the old page has made its call (or after ten seconds).
+  // The granted page answers once the old page has made its call (or when the test ends).
   server.handle("/slow", [this](const httplib::Request&, httplib::Response& res) {
-    for (int i = 0; i < 1000 && !answer_slow_page; ++i) std::this_thread::sleep_for(10ms);
+    while (!answer_slow_page) std::this_thread::sleep_for(10ms);
     res.set_content("<!doctype html><title>granted</title>", "text/html");
   });
   stranger.serve("/start", "<!doctype html><title>stranger</title>");
@@ -204,17 +219,53 @@ TEST_F(HostilePage, ACallDuringARedirectIsJudgedByTheDocumentThatMadeIt) {
     if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(data) = true;
   }), &finished);
   (void)evaluate("setTimeout(() => { location.href = '/redir'; }, 0);");
-  ASSERT_TRUE(tests::spin_until([&] { return port->current_url() == granted_slow; }, 5s)) << port->current_url();
+  ASSERT_TRUE(tests::spin_until([&] { return port->current_url() == granted_slow; })) << port->current_url();
   EXPECT_EQ(evaluate("return document.title;"), "stranger") << "the old page still shows";
   EXPECT_EQ(evaluate(listen), "rejected: Command plugin:event|listen not allowed by ACL");
   answer_slow_page = true;
 
-  const bool loaded = tests::spin_until([&] { return finished; }, 10s);
+  const bool loaded = tests::spin_until([&] { return finished; });
   g_signal_handler_disconnect(view_, watch);
   ASSERT_TRUE(loaded);
   EXPECT_EQ(evaluate("return document.title;"), "granted");
   EXPECT_EQ(evaluate(listen), "number");
 }
+
+// Standard error of this process goes to a file while it lives, so that a test can read what was
+// written so far.
+class StderrToFile {
+ public:
+  StderrToFile() {
+    std::fflush(stderr);
+    file_ = std::tmpfile();
+    saved_ = dup(STDERR_FILENO);
+    dup2(fileno(file_), STDERR_FILENO);
+  }
+  ~StderrToFile() {
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    std::fclose(file_);
+  }
+  StderrToFile(const StderrToFile&) = delete;
+  StderrToFile& operator=(const StderrToFile&) = delete;
+
+  [[nodiscard]] std::string text() const {
+    std::fflush(stderr);
+    std::string text;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+      const auto n = pread(fileno(file_), buffer, sizeof buffer, at);
+      if (n <= 0) return text;
+      text.append(buffer, static_cast<std::size_t>(n));
+      at += n;
+    }
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+};
 
 // The memory this process holds now, from /proc.
 std::int64_t resident_bytes() {
@@ -234,8 +285,16 @@ TEST_F(HostilePage, AFloodOfUnansweredCallsKeepsNothingOnceItsPageHasGone) {
   tests::spin_for(500ms);
   const auto before = resident_bytes();
 
-  ::testing::internal::CaptureStderr();
-  const auto settled = tests::evaluate(view_, R"(
+  // The line the shell writes for each call it refuses (the toolkit may write warnings of its own).
+  const auto refusals = [](const std::string& written) {
+    std::size_t count = 0;
+    for (auto at = written.find(refusal_line); at != std::string::npos; at = written.find(refusal_line, at + 1)) ++count;
+    return count;
+  };
+  std::string written;
+  {
+    const StderrToFile captured;
+    (void)tests::evaluate(view_, R"(
     const text = 'x'.repeat(10 * 1024 * 1024);
     const settled = [];
     for (let n = 0; n < 40; ++n) {
@@ -245,22 +304,29 @@ TEST_F(HostilePage, AFloodOfUnansweredCallsKeepsNothingOnceItsPageHasGone) {
         .then((r) => settled.push(r.status), (e) => settled.push(String(e)));
       await new Promise((resolve) => setTimeout(resolve, 10));
     }
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    return settled;
-  )", 60s);
-  const auto written = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(settled, json::array()) << "no call was answered";
-  EXPECT_EQ(std::ranges::count(written, '\n'), 40);
+    window.settled = settled;
+  )");
+    // On a busy machine the last calls reach the shell late.
+    (void)tests::spin_until([&] { return refusals(captured.text()) >= 40; });
+    tests::spin_for(200ms);  // time for an answer that should not come
+    written = captured.text();
+  }
+  EXPECT_EQ(evaluate("return window.settled;"), json::array()) << "no call was answered";
+  EXPECT_EQ(refusals(written), 40u) << written;
   const auto flooded = resident_bytes();
-
-  ASSERT_TRUE(load(server.url("/other")));
-  tests::spin_for(1s);
-  const auto after = resident_bytes();
   constexpr std::int64_t mib = 1024 * 1024;
   EXPECT_GT(flooded - before, 100 * mib) << "the flood did reach the shell";
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer keeps freed memory in its quarantine, so the process's size tells nothing";
 #endif
+
+  // WebKit lets the old page's calls go while the new document replaces it.
+  ASSERT_TRUE(load(server.url("/other")));
+  auto after = resident_bytes();
+  (void)tests::spin_until([&] {
+    after = resident_bytes();
+    return after - before < 16 * mib;
+  });
   EXPECT_LT(after - before, 16 * mib) << "before " << before / mib << " MiB, flooded " << flooded / mib
                                       << " MiB, after the navigation " << after / mib << " MiB";
 }

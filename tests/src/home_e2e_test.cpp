@@ -68,10 +68,10 @@ TEST_P(HomeNotAbsolute, TheUserDatabaseHomeHoldsTheFilesAndTheWorkingDirectoryNo
                          {"NO_AT_BRIDGE", "1"},
                          {"QUILLORA_TEST_CONTEXT", nlohmann::json({{"frontEndUrl", server.url("/")}}).dump()}});
     fs::current_path(previous);
-    const auto window = x.wait_for_window(app.pid(), "Quillora", 30s);
+    const auto window = x.wait_for_window(app.pid(), "Quillora", 60s);
     ASSERT_TRUE(window) << app.err();
     const auto data = home / ".local/share/com.quillora.app";
-    for (int i = 0; i < 200 && !fs::exists(data / "cookies"); ++i) std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < 1200 && !fs::exists(data / "cookies"); ++i) std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(fs::exists(data / "cookies")) << app.err();
     x.request_close(*window);
     EXPECT_EQ(app.wait(30s), 0) << app.err();

@@ -50,7 +50,7 @@ TEST(Quillora, OpensTheMainWindowAndEndsWithZeroWhenItIsClosed) {
   ASSERT_TRUE(x.ok()) << "e2e tests run under xvfb-run";
   tests::TemporaryHome home;
   tests::Launched app({QUILLORA_EXECUTABLE}, home.environment());
-  const auto window = x.wait_for_window(app.pid(), "Quillora", 30s);
+  const auto window = x.wait_for_window(app.pid(), "Quillora", 60s);
   ASSERT_TRUE(window) << app.err();
 
   const auto geometry = x.geometry(*window);

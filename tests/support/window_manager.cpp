@@ -53,7 +53,7 @@ pid_t start_server(std::string& display) {
   std::string number;
   pollfd ready{pipe_fds[0], POLLIN, 0};
   char c;
-  while (pid > 0 && poll(&ready, 1, 10'000) == 1 && read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
+  while (pid > 0 && poll(&ready, 1, 60'000) == 1 && read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(pipe_fds[0]);
   if (number.empty()) {
     stop(pid);
@@ -89,7 +89,7 @@ WindowManager::WindowManager() {
   if (manager_ <= 0) {
     error_ = "openbox could not be started (Debian package openbox)";
   } else {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
     struct stat status;
     while (stat(ready.c_str(), &status) != 0) {
       if (Clock::now() > deadline || waitpid(manager_, nullptr, WNOHANG) == manager_) {

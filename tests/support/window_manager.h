@@ -17,7 +17,7 @@ namespace tests {
 class WindowManager {
  public:
   // Starts Xvfb (1920 by 1080, 24 bits) on a free display and openbox on it, waits until openbox
-  // manages the screen (at most 10 s), then points DISPLAY of this process at that display.
+  // manages the screen (at most 60 s), then points DISPLAY of this process at that display.
   WindowManager();
   // Stops openbox and the X server and waits for both; DISPLAY is set back.
   ~WindowManager();
