@@ -96,12 +96,12 @@ UpdateResult<EndpointOutcome> ask_endpoint(const url::URL& address, const HttpCl
         return Next::more;
       },
       &head);
-  const bool successful = head && head->status >= 200 && head->status <= 299;
-  if (!response && !successful) {
+  if (!head) {
     diagnostics::debug("updater: {}", response.error().message);
     return NextEndpoint{std::move(response).error()};
   }
-  if (!successful) {
+  // A refused status leaves the kept error as it was, even when its body broke off.
+  if (head->status < 200 || head->status > 299) {
     diagnostics::debug("updater: {} answered with status {}", address.href(), head->status);
     return NextEndpoint{};
   }

@@ -174,11 +174,20 @@ TEST_F(UpdateCheck, NoContentEndsTheCheckWithoutAskingLaterEndpoints) {
 TEST_F(UpdateCheck, AnUnreachableEndpointThenAServerErrorReportsTheFirstFailure) {
   auto second = https_server();
   serve(*second, "/latest.json", "", 500);
+  // A refusal whose announced body never comes: the connection closes after the head.
+  second->handle("/broken.json", [this](const httplib::Request& request, httplib::Response& response) {
+    note(request);
+    response.status = 500;
+    response.set_content_provider(100, "text/plain", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+  });
   ASSERT_TRUE(second->start());
   const auto unreachable = fmt::format("https://127.0.0.1:{}/latest.json", closed_port());
-  EXPECT_EQ(outcome(check_for_update(settings({unreachable, second->url("/latest.json")}), {}, environment())),
-            fmt::format("error sending request for url ({})", unreachable));
-  EXPECT_EQ(requests().size(), 1u);
+  for (const auto* path : {"/latest.json", "/broken.json"}) {
+    EXPECT_EQ(outcome(check_for_update(settings({unreachable, second->url(path)}), {}, environment())),
+              fmt::format("error sending request for url ({})", unreachable))
+        << path;
+  }
+  EXPECT_EQ(requests().size(), 2u);
 }
 
 TEST_F(UpdateCheck, OnlyRefusedStatusesGiveTheGenericFailure) {
