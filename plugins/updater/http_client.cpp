@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include <curl/curl.h>
+#include <fmt/format.h>
 
 #include "standards/base/diagnostics.h"
 
@@ -35,17 +36,6 @@ struct ListDeleter {
 bool is_proxy_scheme(std::string_view scheme) {
   static constexpr std::string_view schemes[] = {"http", "https", "socks4", "socks4a", "socks5", "socks5h"};
   return std::ranges::find(schemes, scheme) != std::end(schemes);
-}
-
-// The proxy as libcurl reads it: scheme, credentials, host and port, without a path.
-std::string proxy_text(const url::URL& proxy) {
-  std::string text = proxy.record.scheme + "://";
-  if (proxy.includes_credentials()) {
-    text += proxy.record.username;
-    if (!proxy.record.password.empty()) text += ":" + proxy.record.password;
-    text += "@";
-  }
-  return text + proxy.host();
 }
 
 // One request on one easy handle: the head of the response being received, and the sink.
@@ -123,6 +113,20 @@ void set_certificate_store(CURL* handle) {
 
 }  // namespace
 
+std::string proxy_address(const url::URL& proxy) {
+  std::string text = proxy.record.scheme + "://";
+  if (proxy.includes_credentials()) {
+    text += proxy.record.username;
+    if (!proxy.record.password.empty()) text += ":" + proxy.record.password;
+    text += "@";
+  }
+  text += proxy.hostname();
+  // The URL leaves out its scheme's default port, and libcurl would take 1080 for an http proxy.
+  if (const auto port = proxy.record.port ? proxy.record.port : url::default_port(proxy.record.scheme))
+    text += fmt::format(":{}", *port);
+  return text;
+}
+
 bool same_header_name(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
@@ -168,8 +172,10 @@ UpdateResult<ResponseHead> HttpClient::get(const url::URL& address, const Header
 
   std::unique_ptr<curl_slist, ListDeleter> header_list;
   for (const auto& [name, value] : headers) {
-    // "Name;" is libcurl's form for a header with an empty value ("Name:" would remove it).
-    const auto line = value.empty() ? name + ";" : name + ": " + value;
+    // "Name;" is libcurl's form for a header with an empty value: "Name:", with nothing but blanks
+    // after the colon, would remove the header (and libcurl's own of that name).
+    const bool blank = value.find_first_not_of(" \t") == std::string::npos;
+    const auto line = blank ? name + ";" : name + ": " + value;
     curl_slist* extended = curl_slist_append(header_list.get(), line.c_str());
     if (!extended) return std::unexpected(UpdateError::http_client(HttpFailure::builder, href));
     (void)header_list.release();
@@ -202,7 +208,7 @@ UpdateResult<ResponseHead> HttpClient::get(const url::URL& address, const Header
   }
   std::string proxy;
   if (options_.proxy) {
-    proxy = proxy_text(*options_.proxy);
+    proxy = proxy_address(*options_.proxy);
     curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "");  // the given proxy for every host, whatever NO_PROXY says
   }

@@ -48,6 +48,10 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 // A header value that can be sent as it is: no byte 0x00 to 0x08, 0x0A to 0x1F or 0x7F.
 [[nodiscard]] bool is_header_value(std::string_view value);
 
+// The proxy as libcurl reads it: scheme, credentials, host and port (the scheme's default when the
+// URL names none), without a path.
+[[nodiscard]] std::string proxy_address(const url::URL& proxy);
+
 struct ClientOptions {
   bool accept_invalid_certs = false;      // verify neither the certificate nor the host name
   bool accept_invalid_hostnames = false;  // refused ("builder error") unless accept_invalid_certs

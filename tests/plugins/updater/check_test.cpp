@@ -105,6 +105,54 @@ int closed_port() {
   return ntohs(address.sin_port);
 }
 
+// A plain HTTP listener on a free loopback port: answers one request with 204 and keeps the
+// request's text as it arrived, since a parsing server would drop header lines without a value.
+class RawListener {
+ public:
+  RawListener() {
+    socket_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(socket_, 1);
+    getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      const int client = accept(socket_, nullptr, nullptr);
+      if (client < 0) return;
+      char buffer[4096];
+      while (request_.find("\r\n\r\n") == std::string::npos) {
+        const auto read = recv(client, buffer, sizeof buffer, 0);
+        if (read <= 0) break;
+        request_.append(buffer, static_cast<std::size_t>(read));
+      }
+      const std::string_view answer = "HTTP/1.1 204 No Content\r\n\r\n";
+      send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+      close(client);
+    });
+  }
+  ~RawListener() {
+    shutdown(socket_, SHUT_RDWR);  // ends an accept still waiting
+    if (thread_.joinable()) thread_.join();
+    close(socket_);
+  }
+
+  [[nodiscard]] int port() const { return port_; }
+  // The request, once it has been answered.
+  std::string request() {
+    if (thread_.joinable()) thread_.join();
+    return request_;
+  }
+
+ private:
+  int socket_ = -1;
+  int port_ = 0;
+  std::string request_;
+  std::thread thread_;
+};
+
 TEST(EndpointSubstitution, FillsThePlaceholdersInPathAndQuery) {
   const struct {
     std::string_view endpoint;
@@ -325,6 +373,18 @@ TEST_F(UpdateCheck, GivenHeadersReplaceEachOtherWithoutRegardToCaseAndTheAcceptH
   EXPECT_EQ(requests().at(1).get_header_value("Accept"), "application/json");
 }
 
+TEST_F(UpdateCheck, HeadersWithBlankValuesAreSentEmpty) {
+  RawListener listener;
+  auto insecure = settings({fmt::format("http://127.0.0.1:{}/latest.json", listener.port())});
+  insecure.dangerous_insecure_transport_protocol = true;
+  CheckArguments arguments;
+  arguments.headers = HeaderList{{"Accept", " "}, {"X-Blank", " \t "}, {"X-Empty", ""}, {"X-Set", "a b"}};
+  EXPECT_EQ(outcome(check_for_update(insecure, arguments, environment())), "null");
+  const auto request = listener.request();
+  for (const auto* line : {"\r\nAccept:\r\n", "\r\nX-Blank:\r\n", "\r\nX-Empty:\r\n", "\r\nX-Set: a b\r\n"})
+    EXPECT_NE(request.find(line), std::string::npos) << line << " in " << request;
+}
+
 TEST_F(UpdateCheck, BadArgumentsFailBeforeAnyRequest) {
   auto server = https_server();
   serve(*server, "/latest.json", manifest("0.2.0"));
@@ -350,6 +410,20 @@ TEST_F(UpdateCheck, BadArgumentsFailBeforeAnyRequest) {
   }
   EXPECT_EQ(outcome(check_for_update(settings({}), {}, environment())), "Updater does not have any endpoints set.");
   EXPECT_TRUE(requests().empty());
+}
+
+TEST(ProxyAddress, NamesThePortThatTheSchemeImplies) {
+  const struct {
+    std::string_view proxy;
+    std::string_view expected;
+  } cases[] = {
+      {"http://proxy.example", "http://proxy.example:80"},
+      {"https://proxy.example/", "https://proxy.example:443"},
+      {"http://user:p%40ss@proxy.example:3128/path?q", "http://user:p%40ss@proxy.example:3128"},
+      {"socks5h://[::1]:1081", "socks5h://[::1]:1081"},
+      {"socks5://proxy.example", "socks5://proxy.example"},
+  };
+  for (const auto& [proxy, expected] : cases) EXPECT_EQ(proxy_address(*url::parse(proxy)), expected) << proxy;
 }
 
 TEST_F(UpdateCheck, TheGivenProxyOrElseTheEnvironmentsCarriesTheRequest) {
