@@ -212,6 +212,8 @@ UpdateResult<ResponseHead> HttpClient::get(const url::URL& address, const Header
     curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "");  // the given proxy for every host, whatever NO_PROXY says
   }
+  // A proxy's answer to CONNECT is not the response: it stays out of the head.
+  curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);

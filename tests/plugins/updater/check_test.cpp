@@ -105,11 +105,11 @@ int closed_port() {
   return ntohs(address.sin_port);
 }
 
-// A plain HTTP listener on a free loopback port: answers one request with 204 and keeps the
+// A plain HTTP listener on a free loopback port: answers one request with `answer` and keeps the
 // request's text as it arrived, since a parsing server would drop header lines without a value.
 class RawListener {
  public:
-  RawListener() {
+  explicit RawListener(std::string answer = "HTTP/1.1 204 No Content\r\n\r\n") : answer_(std::move(answer)) {
     socket_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -128,8 +128,7 @@ class RawListener {
         if (read <= 0) break;
         request_.append(buffer, static_cast<std::size_t>(read));
       }
-      const std::string_view answer = "HTTP/1.1 204 No Content\r\n\r\n";
-      send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+      send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
       close(client);
     });
   }
@@ -147,6 +146,7 @@ class RawListener {
   }
 
  private:
+  std::string answer_;
   int socket_ = -1;
   int port_ = 0;
   std::string request_;
@@ -450,6 +450,20 @@ TEST_F(UpdateCheck, TheGivenProxyOrElseTheEnvironmentsCarriesTheRequest) {
   unsetenv("http_proxy");
   ASSERT_TRUE(from_environment && *from_environment) << outcome(from_environment);
   EXPECT_EQ(asked, 2);
+}
+
+TEST_F(UpdateCheck, ATunnelThatTheProxyRefusesOrBreaksIsATransportFailure) {
+  // The proxy's own answer to CONNECT is no answer of the endpoint: the request got none.
+  const auto endpoint = fmt::format("https://127.0.0.1:{}/latest.json", closed_port());
+  for (const auto* answer : {"HTTP/1.1 200 Connection established\r\n\r\n", "HTTP/1.1 403 Forbidden\r\n\r\n"}) {
+    RawListener proxy(answer);
+    CheckArguments arguments;
+    arguments.proxy = fmt::format("http://127.0.0.1:{}", proxy.port());
+    EXPECT_EQ(outcome(check_for_update(settings({endpoint}), arguments, environment())),
+              fmt::format("error sending request for url ({})", endpoint))
+        << answer;
+    EXPECT_TRUE(proxy.request().starts_with("CONNECT ")) << answer;
+  }
 }
 
 TEST_F(UpdateCheck, ACertificateTheStoreDoesNotTrustIsATransportFailure) {
