@@ -15,12 +15,27 @@ bool is_inline(const ChannelBody& body) {
   return std::get<CommandReply::Json>(body.value).text.size() < inline_json_limit;
 }
 
-// The message as it is written into the script: bytes as an ArrayBuffer, JSON text unchanged.
-std::string inline_value(const ChannelBody& body) {
+// Appends the message as it is written into the script: bytes as an ArrayBuffer, JSON text unchanged.
+void append_inline_value(std::string& out, const ChannelBody& body) {
   if (const auto* bytes = std::get_if<Bytes>(&body.value)) {
-    return fmt::format("new Uint8Array({}).buffer", json_byte_array(*bytes));
+    out += "new Uint8Array(";
+    append_json_byte_array(out, *bytes);
+    out += ").buffer";
+  } else {
+    out += std::get<CommandReply::Json>(body.value).text;
   }
-  return std::get<CommandReply::Json>(body.value).text;
+}
+
+// Appends "{ <member>: <value>, index: <index> }".
+void append_indexed(std::string& out, std::string_view member, std::uint64_t index,
+                    const std::function<void(std::string&)>& write_value) {
+  out += "{ ";
+  out += member;
+  out += ": ";
+  write_value(out);
+  out += ", index: ";
+  append_decimal(out, index);
+  out += " }";
 }
 
 std::string fetch_script(std::uint32_t data_id, std::uint32_t callback, std::string_view response) {
@@ -67,14 +82,17 @@ DataChannel::DataChannel(std::uint32_t id, WebViewRef web_view, ChannelStore& st
 
 DataChannel::State::~State() {
   const auto count = next_index.load();
-  (void)web_view->evaluate_script(run_callback_script(id, fmt::format("{{ end: true, index: {} }}", count)));
+  (void)web_view->run_callback(id, [count](std::string& out) {
+    append_indexed(out, "end", count, [](std::string& value) { value += "true"; });
+  });
 }
 
 Result<void> DataChannel::send(ChannelBody body) const {
   const auto index = state_->next_index.fetch_add(1);
   if (is_inline(body)) {
-    return state_->web_view->evaluate_script(
-        run_callback_script(state_->id, fmt::format("{{ message: {}, index: {} }}", inline_value(body), index)));
+    return state_->web_view->run_callback(state_->id, [&](std::string& out) {
+      append_indexed(out, "message", index, [&](std::string& value) { append_inline_value(value, body); });
+    });
   }
   const auto data_id = state_->store->store(state_->web_view, std::move(body));
   if (!data_id) return {};
@@ -109,7 +127,9 @@ Result<DataChannel> parse_channel_argument(const CommandInvocation& call, std::s
 }
 
 Result<void> reply_channel(ChannelStore& store, const WebViewRef& web_view, std::uint32_t id, ChannelBody body) {
-  if (is_inline(body)) return web_view->evaluate_script(run_callback_script(id, inline_value(body)));
+  if (is_inline(body)) {
+    return web_view->run_callback(id, [&](std::string& out) { append_inline_value(out, body); });
+  }
   const auto data_id = store.store(web_view, std::move(body));
   if (!data_id) return {};
   return web_view->evaluate_script(fetch_script(*data_id, id, "response"));

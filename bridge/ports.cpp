@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "bridge/script_text.h"
+
 namespace quillora::bridge {
 namespace {
 
@@ -17,6 +19,12 @@ std::optional<std::string_view> Headers::find(std::string_view name) const {
     if (equal_ignoring_ascii_case(key, name)) return value;
   }
   return std::nullopt;
+}
+
+Result<void> WebViewPort::run_callback(std::uint32_t id, const std::function<void(std::string&)>& write_argument) {
+  std::string script;
+  append_run_callback(script, id, write_argument);
+  return evaluate_script(std::move(script));
 }
 
 }  // namespace quillora::bridge

@@ -1,5 +1,8 @@
 #include "bridge/script_text.h"
 
+#include <charconv>
+#include <iterator>
+
 #include <fmt/format.h>
 
 namespace quillora::bridge {
@@ -31,14 +34,24 @@ std::string single_quoted(std::string_view text) {
 
 std::string json_byte_array(std::span<const std::uint8_t> bytes) {
   std::string out;
-  out.reserve(bytes.size() * 4 + 2);
+  append_json_byte_array(out, bytes);
+  return out;
+}
+
+void append_json_byte_array(std::string& out, std::span<const std::uint8_t> bytes) {
+  out.reserve(out.size() + bytes.size() * 4 + 2);
   out += '[';
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i != 0) out += ',';
-    fmt::format_to(std::back_inserter(out), "{}", bytes[i]);
+    append_decimal(out, bytes[i]);
   }
   out += ']';
-  return out;
+}
+
+void append_decimal(std::string& out, std::uint64_t number) {
+  char digits[20];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+  out.append(digits, end);
 }
 
 std::string json_for_script(std::string_view json_text) {
@@ -50,7 +63,17 @@ std::string json_for_script(std::string_view json_text) {
 }
 
 std::string run_callback_script(std::uint32_t id, std::string_view argument) {
-  return fmt::format("window.__VELTO_INTERNALS__.runCallback({}, {})", id, argument);
+  std::string out;
+  append_run_callback(out, id, [argument](std::string& script) { script += argument; });
+  return out;
+}
+
+void append_run_callback(std::string& out, std::uint32_t id, const std::function<void(std::string&)>& write_argument) {
+  out += "window.__VELTO_INTERNALS__.runCallback(";
+  append_decimal(out, id);
+  out += ", ";
+  write_argument(out);
+  out += ')';
 }
 
 }  // namespace quillora::bridge

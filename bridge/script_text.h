@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ namespace quillora::bridge {
 
 // `bytes` as a JSON array of numbers, e.g. "[1,2,255]".
 [[nodiscard]] std::string json_byte_array(std::span<const std::uint8_t> bytes);
+void append_json_byte_array(std::string& out, std::span<const std::uint8_t> bytes);
+// Appends the decimal digits of `number`.
+void append_decimal(std::string& out, std::uint64_t number);
 
 // A JSON text as it is written into a "runCallback" call: texts longer than 10,240 bytes that
 // begin with "{" or "[" become a JSON.parse call on a single-quoted literal (cheaper for the page's
@@ -25,5 +29,7 @@ namespace quillora::bridge {
 
 // "window.__VELTO_INTERNALS__.runCallback(<id>, <argument>)", the argument written unchanged.
 [[nodiscard]] std::string run_callback_script(std::uint32_t id, std::string_view argument);
+// Appends the same call, its argument written by `write_argument`.
+void append_run_callback(std::string& out, std::uint32_t id, const std::function<void(std::string&)>& write_argument);
 
 }  // namespace quillora::bridge

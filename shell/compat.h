@@ -2,6 +2,8 @@
 // why it exists and when it can go.
 #pragma once
 
+#include <string_view>
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -16,8 +18,9 @@ inline WebKitCookieManager* cookie_manager(WebKitWebContext* context) {
 // Scripts are evaluated with webkit_web_view_evaluate_javascript (WebKitGTK 2.40 and later), which
 // replaced the deprecated webkit_web_view_run_javascript; older releases are not supported. Goes
 // with the move to the 6.0 API, where it is the only way.
-inline void evaluate_javascript(WebKitWebView* view, const char* script) {
-  webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+inline void evaluate_javascript(WebKitWebView* view, std::string_view script) {
+  webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
 }
 
 // GTK 3 reports a display that cannot be opened as an error of gtk_init_with_args, but does not

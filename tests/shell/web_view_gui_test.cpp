@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "bridge/channels.h"
 #include "context/application_context.h"
 #include "shell/application.h"
 #include "shell/groups/builtin_groups.h"
@@ -118,6 +119,41 @@ TEST_F(ShellWindowTest, ScriptsFromOtherThreadsRunOnTheMainThread) {
     ASSERT_TRUE(port->evaluate_script("document.title = 'from a worker'"));
   }).join();
   EXPECT_TRUE(tests::spin_until([&] { return tests::evaluate(view(), "return document.title") == "from a worker"; }));
+}
+
+// Messages sent from a worker while the main thread is busy reach the page together; each is
+// still its own call of the page's callback, in order, interleaved scripts keep their place, and
+// a callback that throws does not cost the messages after it.
+TEST_F(ShellWindowTest, ARunOfChannelMessagesSentAtOnceArrivesWholeAndInOrder) {
+  ASSERT_EQ(tests::evaluate(view(), R"(
+    window.seen = [];
+    window.channel = window.__VELTO_INTERNALS__.transformCallback((m) => {
+      if (m.end) { seen.push('end ' + m.index); return; }
+      const value = m.message instanceof ArrayBuffer ? 'bytes ' + new Uint8Array(m.message).join('.') : m.message;
+      seen.push(m.index + ' ' + value);
+      if (value === 'throw') throw new Error('a throwing callback');
+    });
+    return window.channel;)").is_number(), true);
+  const auto channel_id = tests::evaluate(view(), "return window.channel").get<std::uint32_t>();
+  bridge::ChannelStore store;
+  constexpr int messages = 500;
+  std::thread([&, port = window_->web_view()] {
+    bridge::DataChannel channel(channel_id, port, store);
+    for (int i = 0; i < messages; ++i) {
+      auto body = i == 1   ? bridge::ChannelBody::bytes({0, 7, 255})
+                  : i == 2 ? bridge::ChannelBody::json(R"("throw")")
+                           : bridge::ChannelBody::json(std::to_string(i));
+      ASSERT_TRUE(bridge::send_channel_message(channel, std::move(body)));
+      if (i == 3) {
+        ASSERT_TRUE(port->evaluate_script("seen.push('script')"));
+      }
+    }
+  }).join();
+  ASSERT_TRUE(tests::spin_until([&] { return tests::evaluate(view(), "return seen.length") == messages + 2; }));
+  std::vector<std::string> expected = {"0 0", "1 bytes 0.7.255", "2 throw", "3 3", "script"};
+  for (int i = 4; i < messages; ++i) expected.push_back(std::to_string(i) + " " + std::to_string(i));
+  expected.push_back("end " + std::to_string(messages));
+  EXPECT_EQ(tests::evaluate(view(), "return seen").get<std::vector<std::string>>(), expected);
 }
 
 TEST_F(ShellWindowTest, WindowRequestsFromOtherThreadsShowAndFocusTheWindow) {
