@@ -49,7 +49,7 @@ class BodyReader final : public nlohmann::json_sax<Json> {
   struct Open {
     Json* value;
     bool watched;        // the top-level object, or the object of one target in "platforms"
-    std::string target;  // for the latter
+    std::optional<std::string> target;  // for the latter
     std::string key;     // the member being read
   };
 
@@ -164,9 +164,9 @@ std::optional<std::string> known_duplicate(const ManifestBody& body) {
   static constexpr std::array<std::string_view, 7> top_level = {"version", "name", "notes", "pub_date",
                                                                 "platforms", "url", "signature"};
   for (const auto& [target, member] : body.duplicates) {
-    const bool known = target.empty() ? std::ranges::find(top_level, member) != top_level.end()
-                                      : member == "url" || member == "signature";
-    if (known) return target.empty() && member == "name" ? "version" : member;
+    const bool known = !target ? std::ranges::find(top_level, member) != top_level.end()
+                               : member == "url" || member == "signature";
+    if (known) return !target && member == "name" ? "version" : member;
   }
   return std::nullopt;
 }

@@ -50,10 +50,10 @@ struct UpdateManifest {
 // A body parsed as JSON, with the duplicate member names seen where the manifest reader cares.
 struct ManifestBody {
   nlohmann::json value;
-  // In document order: members named twice in the top-level object ("" as target) or in the
-  // object of one target in "platforms".
+  // In document order: members named twice in the top-level object or in the object of one
+  // target in "platforms".
   struct Duplicate {
-    std::string target;
+    std::optional<std::string> target;  // none for the top-level object
     std::string member;
   };
   std::vector<Duplicate> duplicates;

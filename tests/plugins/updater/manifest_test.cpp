@@ -35,6 +35,8 @@ TEST(UpdateManifest, ReadsStrictly) {
        "duplicate field `url`"},
       {R"({"version":"1.2.3","platforms":{"a":{"url":"https://a.example/p","signature":"s"},"a":{"url":"https://a.example/q","signature":"s"}}})",
        "version 1.2.3"},
+      {R"({"version":"1.2.3","platforms":{"":{"url":"https://a.example/p","signature":"s","notes":1,"notes":2}}})",
+       "version 1.2.3"},
       {R"({"url":"https://a.example/p","signature":"c2ln"})", "missing field `version`"},
       {R"({"version":7,"url":"https://a.example/p","signature":"c2ln"})", "invalid type: integer `7`, expected a string"},
       {R"({"version":"1.2","url":"https://a.example/p","signature":"c2ln"})", semver::parse("1.2").error().message},
