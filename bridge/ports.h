@@ -62,10 +62,8 @@ class WebViewPort : public WebViewDirectory {
   // posted to the main loop in the order asked. Fails only when the script cannot be handed over
   // (the web view is gone); a script that throws is not a failure.
   [[nodiscard]] virtual Result<void> evaluate_script(std::string script) = 0;
-  // Evaluates "window.__VELTO_INTERNALS__.runCallback(<id>, <argument>)", the argument written
-  // straight into the script by `write_argument`, as `evaluate_script` does. A web view may
-  // evaluate a run of such calls asked for off the main thread in one script, each call still its
-  // own and in order, a call that throws not stopping the next.
+  // Evaluates "window.__VELTO_INTERNALS__.runCallback(<id>, <argument>)" as `evaluate_script`
+  // does, the argument written straight into the script by `write_argument`.
   [[nodiscard]] virtual Result<void> run_callback(std::uint32_t id,
                                                   const std::function<void(std::string&)>& write_argument);
 };

@@ -28,24 +28,12 @@ Result<void> MainLoop::post(Task task) {
   return post_behind(std::move(task));
 }
 
-Result<void> MainLoop::post_behind(Task task) { return queue(std::move(task), nullptr); }
-
-Result<void> MainLoop::post_joinable(Task task, const void* tag) { return queue(std::move(task), tag); }
-
-bool MainLoop::join_last(const void* tag, const std::function<void()>& join) {
-  std::lock_guard lock(queue_mutex_);
-  if (closed_ || queue_.empty() || last_tag_ != tag) return false;
-  join();
-  return true;
-}
-
-Result<void> MainLoop::queue(Task task, const void* tag) {
+Result<void> MainLoop::post_behind(Task task) {
   bool schedule = false;
   {
     std::lock_guard lock(queue_mutex_);
     if (closed_) return fail("the event loop has ended");
     queue_.push_back(std::move(task));
-    last_tag_ = tag;
     schedule = !std::exchange(scheduled_, true);
   }
   // One source drains the whole queue, so tasks run in the order they were queued.
@@ -94,7 +82,6 @@ void MainLoop::run_queued() {
       }
       task = std::move(queue_.front());
       queue_.pop_front();
-      if (queue_.empty()) last_tag_ = nullptr;
     }
     task();
   }
@@ -105,7 +92,6 @@ void MainLoop::close() {
   {
     std::lock_guard lock(queue_mutex_);
     closed_ = true;
-    last_tag_ = nullptr;
     dropped.swap(queue_);
   }
 }

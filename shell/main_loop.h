@@ -34,13 +34,6 @@ class MainLoop {
   // in hand. Fails when the loop has ended.
   [[nodiscard]] Result<void> post_behind(Task task);
 
-  // A run of small pieces of work can share one task: `post_joinable` queues `task` under `tag`,
-  // and `join_last` runs `join` (under the queue's lock, so keep it short) only while that task is
-  // still the last one queued and has not begun; it gives whether `join` ran. Work joined this way
-  // keeps its place: nothing posted after the task runs before what joined it.
-  [[nodiscard]] Result<void> post_joinable(Task task, const void* tag);
-  [[nodiscard]] bool join_last(const void* tag, const std::function<void()>& join);
-
   // Posts `task` and waits until it has run (at once on the main thread). Fails when the loop has
   // ended.
   [[nodiscard]] Result<void> post_and_wait(Task task);
@@ -52,16 +45,14 @@ class MainLoop {
 
  private:
   MainLoop() = default;
-  [[nodiscard]] Result<void> queue(Task task, const void* tag);
   static int dispatch(void* self);
   void run_queued();
 
   std::thread::id main_thread_;
-  std::mutex queue_mutex_;  // guards queue_, scheduled_, closed_ and last_tag_
+  std::mutex queue_mutex_;  // guards queue_, scheduled_ and closed_
   std::deque<Task> queue_;
   bool scheduled_ = false;
   bool closed_ = false;
-  const void* last_tag_ = nullptr;  // the tag of the last task queued, while it waits
 };
 
 }  // namespace quillora::shell

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "bridge/script_text.h"
 #include "shell/application.h"
 #include "shell/bridge/install.h"
 #include "shell/compat.h"
@@ -111,31 +110,6 @@ Result<void> WebView::evaluate_script(std::string script) {
   return MainLoop::get().post([target, script = std::move(script)] {
     if (auto view = target.lock(); view && view->view_) compat::evaluate_javascript(view->view_.get(), script);
   });
-}
-
-Result<void> WebView::run_callback(std::uint32_t id, const std::function<void(std::string&)>& write_argument) {
-  auto& loop = MainLoop::get();
-  if (gone_ || loop.on_main_thread()) return WebViewPort::run_callback(id, write_argument);
-  // Each call in its own try, so that a callback that throws does not stop the calls after it.
-  const auto write = [&](std::string& script) {
-    script += "try { ";
-    bridge::append_run_callback(script, id, write_argument);
-    script += " } catch (e) { console.error(e); }\n";
-  };
-  // A run stops growing at this size, so that no single script grows without end.
-  constexpr std::size_t run_limit = std::size_t{1} << 20;
-  std::lock_guard lock(run_mutex_);
-  if (auto run = open_run_.lock(); run && run->size() < run_limit && loop.join_last(run.get(), [&] { write(*run); }))
-    return {};
-  auto run = std::make_shared<std::string>();
-  write(*run);
-  open_run_ = run;
-  const void* tag = run.get();
-  return loop.post_joinable(
-      [target = weak_from_this(), run = std::move(run)] {
-        if (auto view = target.lock(); view && view->view_) compat::evaluate_javascript(view->view_.get(), *run);
-      },
-      tag);
 }
 
 std::vector<bridge::WebViewRef> WebView::web_views() const { return app_.web_views(); }

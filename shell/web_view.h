@@ -29,10 +29,6 @@ class WebView final : public bridge::WebViewPort, public std::enable_shared_from
   [[nodiscard]] std::string window_label() const override;
   [[nodiscard]] std::string current_url() const override;
   [[nodiscard]] Result<void> evaluate_script(std::string script) override;
-  // Calls asked for off the main thread while an earlier run of them still waits in the main loop
-  // join that run: one task and one evaluation for the run.
-  [[nodiscard]] Result<void> run_callback(std::uint32_t id,
-                                          const std::function<void(std::string&)>& write_argument) override;
   [[nodiscard]] std::vector<bridge::WebViewRef> web_views() const override;
   [[nodiscard]] bridge::WebViewRef find_web_view(std::string_view label) const override;
 
@@ -56,9 +52,7 @@ class WebView final : public bridge::WebViewPort, public std::enable_shared_from
   mutable std::mutex url_mutex_;  // guards url_
   std::string url_;
   gobject_ptr<WebKitWebView> view_;
-  std::atomic<bool> gone_{false};
-  std::mutex run_mutex_;  // guards open_run_, the script of the last run of calls posted
-  std::weak_ptr<std::string> open_run_;  // set on the main thread when the widget is destroyed
+  std::atomic<bool> gone_{false};  // set on the main thread when the widget is destroyed
   ResourceTable resources_;
 };
 

@@ -121,9 +121,9 @@ TEST_F(ShellWindowTest, ScriptsFromOtherThreadsRunOnTheMainThread) {
   EXPECT_TRUE(tests::spin_until([&] { return tests::evaluate(view(), "return document.title") == "from a worker"; }));
 }
 
-// Messages sent from a worker while the main thread is busy reach the page together; each is
-// still its own call of the page's callback, in order, interleaved scripts keep their place, and
-// a callback that throws does not cost the messages after it.
+// Messages sent from a worker while the main thread is busy all reach the page, each its own call
+// of the page's callback, in order; interleaved scripts keep their place, and a callback that
+// throws does not cost the messages after it.
 TEST_F(ShellWindowTest, ARunOfChannelMessagesSentAtOnceArrivesWholeAndInOrder) {
   ASSERT_EQ(tests::evaluate(view(), R"(
     window.seen = [];
