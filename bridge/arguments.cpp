@@ -97,6 +97,15 @@ Result<std::string> string_argument(const CommandInvocation& call, std::string_v
   return text;
 }
 
+Result<std::optional<std::string>> optional_string_argument(const CommandInvocation& call, std::string_view name) {
+  auto value = optional_member(call, name);
+  if (!value) return std::unexpected(value.error());
+  if (!*value) return std::optional<std::string>();
+  auto text = read_string(**value);
+  if (!text) return std::unexpected(argument_error(call, name, text.error().message));
+  return std::optional<std::string>(std::move(*text));
+}
+
 Result<std::uint32_t> u32_argument(const CommandInvocation& call, std::string_view name) {
   auto value = required_argument(call, name);
   if (!value) return std::unexpected(value.error());

@@ -41,6 +41,9 @@ namespace quillora::bridge {
 // A required argument of one of the typed forms above, with the argument error on failure.
 [[nodiscard]] Result<std::string> string_argument(const CommandInvocation& call, std::string_view name);
 [[nodiscard]] Result<std::uint32_t> u32_argument(const CommandInvocation& call, std::string_view name);
+// An optional text argument: absent or null gives nothing.
+[[nodiscard]] Result<std::optional<std::string>> optional_string_argument(const CommandInvocation& call,
+                                                                          std::string_view name);
 
 // Answers the call with an error text (a JSON string).
 void answer_error(CommandInvocation& call, const Error& error);

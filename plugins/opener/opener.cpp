@@ -15,16 +15,6 @@ extern const std::size_t quillora_js_opener_link_click_size;
 namespace quillora::plugins::opener {
 namespace {
 
-Result<std::optional<std::string>> optional_string_argument(const bridge::CommandInvocation& call,
-                                                            std::string_view name) {
-  auto value = bridge::optional_argument(call, name);
-  if (!value) return std::unexpected(value.error());
-  if (!*value) return std::optional<std::string>();
-  auto text = bridge::read_string(**value);
-  if (!text) return std::unexpected(bridge::argument_error(call, name, text.error().message));
-  return std::optional<std::string>(std::move(*text));
-}
-
 // Opens `address` with the program `with` names, or with the default launchers when there is
 // none or it is "inAppBrowser".
 Result<void> open(const std::string& address, const std::optional<std::string>& with) {
@@ -39,7 +29,7 @@ Result<void> open_url(bridge::Bridge& bridge, const bridge::CommandInvocation& c
   if (!global_scope) return std::unexpected(global_scope.error());
   const auto address = bridge::string_argument(call, "url");
   if (!address) return std::unexpected(address.error());
-  const auto with = optional_string_argument(call, "with");
+  const auto with = bridge::optional_string_argument(call, "with");
   if (!with) return std::unexpected(with.error());
 
   OpenerScope scope{std::move(command_scope->allow), std::move(command_scope->deny)};

@@ -54,10 +54,6 @@ Result<std::optional<HeaderList>> headers_argument(const bridge::CommandInvocati
   return optional_of(call, "headers", read_header_pairs);
 }
 
-Result<std::optional<std::string>> text_argument(const bridge::CommandInvocation& call, std::string_view name) {
-  return optional_of(call, name, bridge::read_string);
-}
-
 Result<std::optional<std::chrono::milliseconds>> timeout_argument(const bridge::CommandInvocation& call) {
   return optional_of(call, "timeout", read_milliseconds);
 }

@@ -21,10 +21,6 @@ namespace quillora::plugins::updater {
 // HTTP header names and values.
 [[nodiscard]] Result<std::optional<HeaderList>> headers_argument(const bridge::CommandInvocation& call);
 
-// An optional text argument: null/absent or a text.
-[[nodiscard]] Result<std::optional<std::string>> text_argument(const bridge::CommandInvocation& call,
-                                                               std::string_view name);
-
 // "timeout": null/absent or an unsigned 64-bit number of milliseconds.
 [[nodiscard]] Result<std::optional<std::chrono::milliseconds>> timeout_argument(const bridge::CommandInvocation& call);
 

@@ -28,10 +28,10 @@ void check_command(const std::shared_ptr<const UpdaterSettings>& settings, shell
   auto timeout = timeout_argument(call);
   if (!timeout) return bridge::answer_error(call, timeout.error());
   arguments.timeout = *timeout;
-  auto proxy = text_argument(call, "proxy");
+  auto proxy = bridge::optional_string_argument(call, "proxy");
   if (!proxy) return bridge::answer_error(call, proxy.error());
   arguments.proxy = std::move(*proxy);
-  auto target = text_argument(call, "target");
+  auto target = bridge::optional_string_argument(call, "target");
   if (!target) return bridge::answer_error(call, target.error());
   arguments.target = std::move(*target);
 

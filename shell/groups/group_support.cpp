@@ -22,15 +22,6 @@ bool SyncGroup::handle(bridge::CommandInvocation& call) {
 
 WebView* calling_web_view(const bridge::CommandInvocation& call) { return dynamic_cast<WebView*>(call.web_view.get()); }
 
-Result<std::optional<std::string>> optional_string_argument(const bridge::CommandInvocation& call, std::string_view name) {
-  auto value = bridge::optional_argument(call, name);
-  if (!value) return std::unexpected(value.error());
-  if (!*value) return std::optional<std::string>();
-  auto text = bridge::read_string(**value);
-  if (!text) return std::unexpected(bridge::argument_error(call, name, text.error().message));
-  return std::optional<std::string>(std::move(*text));
-}
-
 namespace {
 
 // The elements of a required list argument, each read by `read`.

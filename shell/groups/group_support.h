@@ -62,9 +62,7 @@ class SyncGroup final : public bridge::CommandGroup {
 // The shell web view the call came from; null for a web view of another kind.
 [[nodiscard]] WebView* calling_web_view(const bridge::CommandInvocation& call);
 
-// Arguments: an optional text; a list of texts; a list of byte values.
-[[nodiscard]] Result<std::optional<std::string>> optional_string_argument(const bridge::CommandInvocation& call,
-                                                                          std::string_view name);
+// Arguments: a list of texts; a list of byte values.
 [[nodiscard]] Result<std::vector<std::string>> string_list_argument(const bridge::CommandInvocation& call,
                                                                     std::string_view name);
 [[nodiscard]] Result<std::vector<std::uint8_t>> byte_list_argument(const bridge::CommandInvocation& call,

@@ -104,7 +104,7 @@ json replaced_pair(const std::shared_ptr<MenuObject>& object, const WebView& cal
 // The label of the window named by the argument "window": the caller's own when it is absent,
 // null or empty.
 Result<std::string> window_argument(const Call& c) {
-  auto label = optional_string_argument(c.call, "window");
+  auto label = bridge::optional_string_argument(c.call, "window");
   if (!label) return failure(label);
   if (!*label || (*label)->empty()) return c.web_view->window_label();
   return std::move(**label);
@@ -272,7 +272,8 @@ Result<json> set_enabled(Call& c) {
 
 Result<json> set_accelerator(Call& c) {
   return set<std::optional<std::string>>(
-      c, named_argument(c), items_with_accelerator, [&] { return optional_string_argument(c.call, "accelerator"); },
+      c, named_argument(c), items_with_accelerator,
+      [&] { return bridge::optional_string_argument(c.call, "accelerator"); },
       [](MenuObject& item, std::optional<std::string> text) -> Result<void> {
         if (!text) {
           item.accelerator.reset();

@@ -39,7 +39,7 @@ ProgramLocation program_location(Application& app, const std::string& executable
 Result<Value> resolve_directory(Application& app, bridge::CommandInvocation& call) {
   auto directory = directory_argument(call);
   if (!directory) return std::unexpected(directory.error());
-  auto path = optional_string_argument(call, "path");
+  auto path = bridge::optional_string_argument(call, "path");
   if (!path) return std::unexpected(path.error());
   const auto& executable = starting_executable_path();
   auto base = resolve_base_directory(*directory, app.config().application_id,
@@ -97,7 +97,7 @@ Result<Value> extname(Application&, bridge::CommandInvocation& call) {
 Result<Value> basename(Application&, bridge::CommandInvocation& call) {
   auto path = bridge::string_argument(call, "path");
   if (!path) return std::unexpected(path.error());
-  auto ext = optional_string_argument(call, "ext");
+  auto ext = bridge::optional_string_argument(call, "ext");
   if (!ext) return std::unexpected(ext.error());
   auto name = path_text::file_name(*path);
   if (!name) return fail("path does not have a basename");

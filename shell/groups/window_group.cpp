@@ -19,7 +19,7 @@ using State = q::State;
 // The label a command acts on: the "label" argument, or the caller's own when that is absent,
 // null or empty.
 Result<std::string> target_label(const bridge::CommandInvocation& call, std::string (bridge::WebViewPort::*own)() const) {
-  auto label = optional_string_argument(call, "label");
+  auto label = bridge::optional_string_argument(call, "label");
   if (!label) return std::unexpected(label.error());
   if (!*label || (*label)->empty()) return ((*call.web_view).*own)();
   return std::move(**label);
