@@ -16,17 +16,7 @@ namespace {
 using namespace quillora;
 using nlohmann::json;
 
-shell::Application& application() {
-  static shell::Application& app = []() -> shell::Application& {
-    auto& app = tests::windowless_application();
-    for (auto& group : shell::builtin_groups(app)) {
-      const auto added = app.add_plugin(std::move(group));
-      EXPECT_TRUE(added.has_value()) << added.error().message;
-    }
-    return app;
-  }();
-  return app;
-}
+shell::Application& application() { return tests::windowless_application_with_groups(); }
 
 // The one answer to `key` called from `address` in the web view "main" of the window "main".
 json answer(const std::string& key, const std::string& address) {

@@ -11,7 +11,6 @@
 
 #include "shell/application.h"
 #include "shell/groups/base_directories.h"
-#include "shell/groups/builtin_groups.h"
 #include "shell/start_environment.h"
 #include "tests/bridge/fakes.h"
 #include "tests/support/windowless_application.h"
@@ -21,17 +20,7 @@ namespace {
 using namespace quillora;
 using nlohmann::json;
 
-shell::Application& application() {
-  static shell::Application& app = []() -> shell::Application& {
-    auto& app = tests::windowless_application();
-    for (auto& group : shell::builtin_groups(app)) {
-      const auto added = app.add_plugin(std::move(group));
-      EXPECT_TRUE(added.has_value()) << added.error().message;
-    }
-    return app;
-  }();
-  return app;
-}
+shell::Application& application() { return tests::windowless_application_with_groups(); }
 
 // The answer to `key` with `body` from the front end's page in the web view "main": the result,
 // or {"error": text}.

@@ -4,8 +4,11 @@
 
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include "context/application_context.h"
 #include "shell/application.h"
+#include "shell/groups/builtin_groups.h"
 
 namespace tests {
 
@@ -17,6 +20,19 @@ inline quillora::shell::Application& windowless_application() {
         quillora::shell::StartEnvironment{});
   }();
   return *app;
+}
+
+// The same application with the shell's built-in command groups added, as the shell adds them.
+inline quillora::shell::Application& windowless_application_with_groups() {
+  static auto& app = []() -> quillora::shell::Application& {
+    auto& app = windowless_application();
+    for (auto& group : quillora::shell::builtin_groups(app)) {
+      const auto added = app.add_plugin(std::move(group));
+      EXPECT_TRUE(added.has_value()) << added.error().message;
+    }
+    return app;
+  }();
+  return app;
 }
 
 }  // namespace tests
