@@ -22,6 +22,7 @@
 #include "bridge/channels.h"
 #include "context/application_context.h"
 #include "shell/bridge/install.h"
+#include "tests/support/web_view_fixture.h"
 
 namespace {
 
@@ -178,28 +179,9 @@ struct Page {
     g_signal_handler_disconnect(view, id);
   }
 
-  json evaluate(const std::string& body) {
-    std::optional<json> result;
-    webkit_web_view_call_async_javascript_function(
-        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        +[](GObject* source, GAsyncResult* async, gpointer data) {
-          auto& out = *static_cast<std::optional<json>*>(data);
-          GError* error = nullptr;
-          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), async, &error);
-          if (!value) {
-            out = json{{"error", error->message}};
-            g_error_free(error);
-            return;
-          }
-          char* text = jsc_value_to_json(value, 0);
-          out = json::parse(text ? text : "null");
-          g_free(text);
-          g_object_unref(value);
-        },
-        &result);
-    while (!result) g_main_context_iteration(nullptr, TRUE);
-    return *result;
-  }
+  // Runs `body` (a function body that may await) in the page; a sample may take long, so the
+  // wait is bounded only by the benchmark's own run.
+  json evaluate(const std::string& body) { return tests::evaluate(view, body, std::chrono::hours(1)); }
 };
 
 Page& page() {

@@ -6,6 +6,7 @@
 // give microseconds per call and the ratio.
 //
 // Needs a display: xvfb-run -a bench/run groups
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "shell/groups/builtin_groups.h"
 #include "shell/main_loop.h"
 #include "shell/window.h"
+#include "tests/support/web_view_fixture.h"
 
 namespace {
 
@@ -55,27 +57,10 @@ struct Shell {
     g_signal_handler_disconnect(view, id);
   }
 
+  // Runs `body` (a function body that may await) in the page; a sample may take long, so the
+  // wait is bounded only by the benchmark's own run.
   json evaluate(const std::string& body) {
-    std::optional<json> result;
-    webkit_web_view_call_async_javascript_function(
-        window->web_view()->widget(), body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        +[](GObject* source, GAsyncResult* async, gpointer data) {
-          auto& out = *static_cast<std::optional<json>*>(data);
-          GError* error = nullptr;
-          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), async, &error);
-          if (!value) {
-            out = json{{"error", error->message}};
-            g_error_free(error);
-            return;
-          }
-          char* text = jsc_value_to_json(value, 0);
-          out = json::parse(text ? text : "null");
-          g_free(text);
-          g_object_unref(value);
-        },
-        &result);
-    while (!result) g_main_context_iteration(nullptr, TRUE);
-    return *result;
+    return tests::evaluate(window->web_view()->widget(), body, std::chrono::hours(1));
   }
 };
 
