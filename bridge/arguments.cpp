@@ -14,33 +14,28 @@ Error argument_error(const CommandInvocation& call, std::string_view name, std::
 
 namespace {
 
-// The member `name` of the JSON body: null when the body is not an object or has no such member;
-// a bytes body is an error for every argument.
-Result<const json*> find_member(const CommandInvocation& call, std::string_view name) {
-  const auto* body = std::get_if<json>(&call.body);
-  if (!body) {
-    return std::unexpected(argument_error(
-        call, name,
-        fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload", call.command, name)));
-  }
-  if (!body->is_object()) return nullptr;
-  const auto found = body->find(name);
-  return found == body->end() ? nullptr : &*found;
+// The call's JSON body; a bytes body is an error for every argument.
+Result<const JsonBody*> json_body(const CommandInvocation& call, std::string_view name) {
+  if (const auto* body = std::get_if<JsonBody>(&call.body)) return body;
+  return std::unexpected(argument_error(
+      call, name,
+      fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload", call.command, name)));
 }
 
 }  // namespace
 
-Result<const json*> optional_member(const CommandInvocation& call, std::string_view name) {
-  auto member = find_member(call, name);
-  if (member && *member && (*member)->is_null()) return nullptr;
-  return member;
+Result<std::optional<std::string_view>> optional_member_text(const CommandInvocation& call, std::string_view name) {
+  auto body = json_body(call, name);
+  if (!body) return std::unexpected(std::move(body).error());
+  auto text = (*body)->member_text(name);
+  return text == "null" ? std::nullopt : text;
 }
 
 Result<std::optional<json>> optional_argument(const CommandInvocation& call, std::string_view name) {
-  auto member = optional_member(call, name);
-  if (!member) return std::unexpected(std::move(member).error());
-  if (!*member) return std::optional<json>();
-  return std::optional<json>(**member);
+  auto body = json_body(call, name);
+  if (!body) return std::unexpected(std::move(body).error());
+  auto value = (*body)->member(name);
+  return value && value->is_null() ? std::nullopt : std::move(value);
 }
 
 Result<json> required_argument(const CommandInvocation& call, std::string_view name) {
@@ -48,13 +43,14 @@ Result<json> required_argument(const CommandInvocation& call, std::string_view n
     return std::unexpected(
         argument_error(call, name, fmt::format("command {} has an argument with no name with a non-optional value", call.command)));
   }
-  auto member = find_member(call, name);
-  if (!member) return std::unexpected(std::move(member).error());
-  if (!*member) {
+  auto body = json_body(call, name);
+  if (!body) return std::unexpected(std::move(body).error());
+  auto value = (*body)->member(name);
+  if (!value) {
     return std::unexpected(argument_error(call, name, fmt::format("command {} missing required key {}", call.command, name)));
   }
   // A member that holds null is present: the argument's reader refuses it with its own message.
-  return **member;
+  return std::move(*value);
 }
 
 std::string invalid_type(const json& value, std::string_view expected) {
@@ -98,7 +94,7 @@ Result<std::string> string_argument(const CommandInvocation& call, std::string_v
 }
 
 Result<std::optional<std::string>> optional_string_argument(const CommandInvocation& call, std::string_view name) {
-  auto value = optional_member(call, name);
+  auto value = optional_argument(call, name);
   if (!value) return std::unexpected(value.error());
   if (!*value) return std::optional<std::string>();
   auto text = read_string(**value);

@@ -27,8 +27,9 @@ namespace quillora::bridge {
 
 // An optional argument: absent or null gives nothing.
 [[nodiscard]] Result<std::optional<nlohmann::json>> optional_argument(const CommandInvocation& call, std::string_view name);
-// The same without a copy: the member in the call's body, or null when absent or null.
-[[nodiscard]] Result<const nlohmann::json*> optional_member(const CommandInvocation& call, std::string_view name);
+// An optional argument's text as the page wrote it, unread: absent or null gives nothing.
+[[nodiscard]] Result<std::optional<std::string_view>> optional_member_text(const CommandInvocation& call,
+                                                                           std::string_view name);
 
 // The JSON reader's message for a value of the wrong form, e.g.
 // "invalid type: integer `7`, expected a string".

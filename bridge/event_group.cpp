@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "bridge/arguments.h"
-#include "bridge/text.h"
 
 namespace quillora::bridge {
 namespace {
@@ -23,11 +22,12 @@ Result<EventTarget> target_argument(const CommandInvocation& call) {
   return target;
 }
 
-// Written out from the body itself: a large payload is not copied first.
-Result<std::string> payload_argument(const CommandInvocation& call) {
-  auto value = optional_member(call, "payload");
-  if (!value) return std::unexpected(value.error());
-  return *value ? to_json_text(**value) : std::string("null");
+// The payload's text as the page wrote it: it was checked when the body arrived, and goes to the
+// listeners without being read.
+Result<std::string_view> payload_argument(const CommandInvocation& call) {
+  auto text = optional_member_text(call, "payload");
+  if (!text) return std::unexpected(text.error());
+  return text->value_or("null");
 }
 
 void answer(CommandInvocation& call, const Result<nlohmann::json>& result) {

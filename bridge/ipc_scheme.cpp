@@ -1,6 +1,5 @@
 #include "bridge/ipc_scheme.h"
 
-#include "bridge/json_reader.h"
 #include "bridge/text.h"
 
 namespace quillora::bridge {
@@ -45,7 +44,7 @@ std::string_view ipc_request_path(std::string_view uri) {
   return uri.substr(0, uri.find_first_of("?#"));
 }
 
-Result<CommandRequest> parse_ipc_request(std::string_view path, Headers headers, std::span<const std::uint8_t> body) {
+Result<CommandRequest> parse_ipc_request(std::string_view path, Headers headers, std::string body) {
   CommandRequest request;
 
   if (path.starts_with('/')) path.remove_prefix(1);
@@ -86,14 +85,10 @@ Result<CommandRequest> parse_ipc_request(std::string_view path, Headers headers,
   if (content_type == "application/octet-stream") {
     request.body = Bytes(body.begin(), body.end());
   } else if (content_type == "application/json") {
-    // An empty body and "{}", the body of a call without arguments, need no parser.
-    if (body.empty() || (body.size() == 2 && body[0] == '{' && body[1] == '}')) {
-      request.body = nlohmann::json::object();
-    } else {
-      auto value = read_json(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
-      if (!value) return std::unexpected(std::move(value).error());
-      request.body = std::move(*value);
-    }
+    // An empty body is a call without arguments, as "{}" is.
+    auto json = JsonBody::read(body.empty() ? std::string("{}") : std::move(body));
+    if (!json) return std::unexpected(std::move(json).error());
+    request.body = std::move(*json);
   } else {
     return fail("content type {} is not implemented", content_type);
   }
@@ -103,12 +98,12 @@ Result<CommandRequest> parse_ipc_request(std::string_view path, Headers headers,
 }
 
 std::variant<IpcResponse, CommandRequest> route_ipc_request(std::string_view method, std::string_view uri,
-                                                            Headers headers, std::span<const std::uint8_t> body,
+                                                            Headers headers, std::string body,
                                                             WebViewPresent web_view) {
   if (method == "OPTIONS") return ipc_preflight_response();
   if (method != "POST") return ipc_text_response(405, "only POST and OPTIONS are allowed");
   if (web_view == WebViewPresent::no) return ipc_text_response(500, "failed to acquire webview reference");
-  auto request = parse_ipc_request(ipc_request_path(uri), std::move(headers), body);
+  auto request = parse_ipc_request(ipc_request_path(uri), std::move(headers), std::move(body));
   if (!request) return ipc_text_response(500, request.error().message);
   return std::move(*request);
 }

@@ -31,9 +31,9 @@ struct IpcResponse {
 };
 
 // Parses a POST on the scheme into a `CommandRequest`. `path` is the path of the request address
-// with its leading "/" (no query). The first problem gives the error text of the 500 answer.
-[[nodiscard]] Result<CommandRequest> parse_ipc_request(std::string_view path, Headers headers,
-                                                       std::span<const std::uint8_t> body);
+// with its leading "/" (no query); a JSON body's text becomes the request's body as it is. The
+// first problem gives the error text of the 500 answer.
+[[nodiscard]] Result<CommandRequest> parse_ipc_request(std::string_view path, Headers headers, std::string body);
 
 // The path of a request address "ipc://localhost/<path>?<query>#<fragment>", with its "/".
 [[nodiscard]] std::string_view ipc_request_path(std::string_view uri);
@@ -43,8 +43,7 @@ enum class WebViewPresent { no, yes };
 // Decides what to do with one request of the scheme: answer at once (OPTIONS, other methods, a
 // missing web view, a request that does not parse) or hand the parsed request to the check.
 [[nodiscard]] std::variant<IpcResponse, CommandRequest> route_ipc_request(std::string_view method, std::string_view uri,
-                                                                          Headers headers,
-                                                                          std::span<const std::uint8_t> body,
+                                                                          Headers headers, std::string body,
                                                                           WebViewPresent web_view);
 
 // The answers of the scheme.

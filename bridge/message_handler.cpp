@@ -169,13 +169,9 @@ class QuickReader {
     return take('}');
   }
 
-  // The payload value: its extent is found by matching brackets outside strings, and the full
-  // parser reads that extent alone. An extent it rejects sends the whole message to the full parser.
+  // The payload value: its extent is found by matching brackets outside strings, and becomes the
+  // body when it is JSON by itself. An extent that is not sends the whole message to the full parser.
   bool payload(Body& out) {
-    if (take("{}")) {
-      out = json::object();
-      return true;
-    }
     const auto start = position_;
     int depth = 0;
     while (position_ < text_.size()) {
@@ -196,9 +192,9 @@ class QuickReader {
       ++position_;
     }
     if (depth != 0 || position_ == start) return false;
-    auto value = read_json(text_.substr(start, position_ - start));
-    if (!value) return false;
-    out = std::move(*value);
+    auto body = JsonBody::read(std::string(text_.substr(start, position_ - start)));
+    if (!body) return false;
+    out = std::move(*body);
     return true;
   }
 
@@ -230,10 +226,9 @@ Result<IpcMessage> parse_ipc_message(std::string_view text, url::URL caller) {
   auto error = id_member(message, "error");
   if (!error) return std::unexpected(error.error());
   request.error = *error;
-  // The payload moves out of the parsed message: a large argument is not copied.
   const auto payload = message.find("payload");
   if (payload == message.end()) return fail("missing field `{}`", "payload");
-  request.body = std::move(*payload);
+  request.body = JsonBody(*payload);
   auto key = string_member(message, "__VELTO_INVOKE_KEY__");
   if (!key) return std::unexpected(key.error());
   request.invoke_key = std::move(*key);

@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/json_body.h"
 #include "standards/base/result.h"
 #include "standards/url/url.h"
 
@@ -88,8 +89,8 @@ struct Headers {
   void add(std::string name, std::string value) { entries.emplace_back(std::move(name), std::move(value)); }
 };
 
-// A request body: a JSON value, or bytes sent as they are.
-using Body = std::variant<nlohmann::json, Bytes>;
+// A request body: JSON, or bytes sent as they are.
+using Body = std::variant<JsonBody, Bytes>;
 
 // One page call as the shell receives it.
 struct CommandRequest {

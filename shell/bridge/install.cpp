@@ -47,8 +47,8 @@ bridge::Headers request_headers(WebKitURISchemeRequest* request) {
   return headers;
 }
 
-bridge::Bytes request_body(WebKitURISchemeRequest* request) {
-  bridge::Bytes body;
+std::string request_body(WebKitURISchemeRequest* request) {
+  std::string body;
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   if (!stream) return body;
   // Calls are small: one read usually takes the whole body, the next one sees its end.
@@ -103,8 +103,8 @@ void ipc_scheme_cb(WebKitURISchemeRequest* request, gpointer) {
 
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  const auto body = request_body(request);
-  auto route = bridge::route_ipc_request(method ? method : "GET", uri ? uri : "", request_headers(request), body,
+  auto route = bridge::route_ipc_request(method ? method : "GET", uri ? uri : "", request_headers(request),
+                                         request_body(request),
                                          present ? bridge::WebViewPresent::yes : bridge::WebViewPresent::no);
   if (auto* response = std::get_if<bridge::IpcResponse>(&route)) {
     finish_with_response(request, std::move(*response));
@@ -160,7 +160,8 @@ void message_received_cb(WebKitUserContentManager*, WebKitJavascriptResult* resu
 
   auto& bridge = *state->bridge;
   // The answer needs only the call's command, callback ids and road; the request itself moves on.
-  bridge::IpcMessage answering{.request = {}, .custom_protocol_ipc_blocked = message->custom_protocol_ipc_blocked};
+  bridge::IpcMessage answering;
+  answering.custom_protocol_ipc_blocked = message->custom_protocol_ipc_blocked;
   answering.request.command = message->request.command;
   answering.request.callback = message->request.callback;
   answering.request.error = message->request.error;

@@ -51,7 +51,7 @@ class TestGroup final : public CommandGroup {
   [[nodiscard]] std::string_view name() const override { return "test"; }
   [[nodiscard]] bool handle(CommandInvocation& call) override {
     if (call.command == "echo") {
-      if (const auto* body = std::get_if<json>(&call.body)) std::move(call.responder).respond(CommandReply::json_value(*body));
+      if (const auto* body = std::get_if<JsonBody>(&call.body)) std::move(call.responder).respond(CommandReply::json(body->text()));
       else std::move(call.responder).respond(CommandReply::bytes(std::get<Bytes>(call.body)));
       return true;
     }
@@ -98,7 +98,7 @@ struct BridgeTest : ::testing::Test {
     request.callback = 1;
     request.error = 2;
     request.url = *url::parse(origin);
-    request.body = std::move(body);
+    request.body = JsonBody(body);
     request.invoke_key = std::string(run_key);
     return request;
   }
@@ -239,23 +239,23 @@ TEST_F(BridgeTest, EventCommandsDecodeTheirArguments) {
       {"plugin:event|listen", Bytes{1},
        "invalid args `event` for command `listen`: command listen expected a value for key event but the IPC call used a "
        "bytes payload"},
-      {"plugin:event|listen", json::object(), "invalid args `event` for command `listen`: command listen missing required key event"},
-      {"plugin:event|listen", json::array(), "invalid args `event` for command `listen`: command listen missing required key event"},
-      {"plugin:event|listen", json{{"event", "a.b"}},
+      {"plugin:event|listen", JsonBody(json::object()), "invalid args `event` for command `listen`: command listen missing required key event"},
+      {"plugin:event|listen", JsonBody(json::array()), "invalid args `event` for command `listen`: command listen missing required key event"},
+      {"plugin:event|listen", JsonBody(json{{"event", "a.b"}}),
        "invalid args `event` for command `listen`: Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."},
-      {"plugin:event|listen", bad_target,
+      {"plugin:event|listen", JsonBody(bad_target),
        "invalid args `target` for command `listen`: unknown variant `Everyone`, expected one of `Any`, `AnyLabel`, `App`, "
        "`Window`, `Webview`, `WebviewWindow`"},
-      {"plugin:event|listen", json{{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", -1}},
+      {"plugin:event|listen", JsonBody(json{{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", -1}}),
        "invalid args `handler` for command `listen`: invalid value: integer `-1`, expected u32"},
-      {"plugin:event|emit", json{{"event", 3}}, "invalid args `event` for command `emit`: invalid type: integer `3`, expected a string"},
-      {"plugin:event|unlisten", json{{"event", "e"}}, "invalid args `eventId` for command `unlisten`: command unlisten missing required key eventId"},
-      {"plugin:event|emit_to", json{{"event", "e"}}, "invalid args `target` for command `emit_to`: command emit_to missing required key target"},
+      {"plugin:event|emit", JsonBody(json{{"event", 3}}), "invalid args `event` for command `emit`: invalid type: integer `3`, expected a string"},
+      {"plugin:event|unlisten", JsonBody(json{{"event", "e"}}), "invalid args `eventId` for command `unlisten`: command unlisten missing required key eventId"},
+      {"plugin:event|emit_to", JsonBody(json{{"event", "e"}}), "invalid args `target` for command `emit_to`: command emit_to missing required key target"},
       // A required member that holds null is present, and its reader refuses null.
-      {"plugin:event|emit", json{{"event", nullptr}}, "invalid args `event` for command `emit`: invalid type: null, expected a string"},
-      {"plugin:event|listen", json{{"event", "e"}, {"target", nullptr}, {"handler", 1}},
+      {"plugin:event|emit", JsonBody(json{{"event", nullptr}}), "invalid args `event` for command `emit`: invalid type: null, expected a string"},
+      {"plugin:event|listen", JsonBody(json{{"event", "e"}, {"target", nullptr}, {"handler", 1}}),
        "invalid args `target` for command `listen`: invalid type: null, expected internally tagged enum EventTarget"},
-      {"plugin:event|unlisten", json{{"event", "e"}, {"eventId", nullptr}},
+      {"plugin:event|unlisten", JsonBody(json{{"event", "e"}, {"eventId", nullptr}}),
        "invalid args `eventId` for command `unlisten`: invalid type: null, expected u32"},
   };
   for (const auto& c : cases) {
@@ -280,7 +280,7 @@ TEST(Arguments, AreReadByNameFromTheJsonBody) {
     return !value ? value.error().message : *value ? (*value)->dump() : std::string("default");
   };
 
-  call.body = json{{"a", "x"}, {"n", nullptr}};
+  call.body = JsonBody(json{{"a", "x"}, {"n", nullptr}});
   EXPECT_EQ(required("a"), R"("x")");
   EXPECT_EQ(required("n"), "null");
   EXPECT_EQ(optional("a"), R"("x")");
@@ -289,7 +289,7 @@ TEST(Arguments, AreReadByNameFromTheJsonBody) {
   EXPECT_EQ(required("absent"), "invalid args `absent` for command `cmd`: command cmd missing required key absent");
   EXPECT_EQ(required(""), "invalid args `` for command `cmd`: command cmd has an argument with no name with a non-optional value");
 
-  call.body = json::array({1});
+  call.body = JsonBody(json::array({1}));
   EXPECT_EQ(optional("a"), "default");
   EXPECT_EQ(required("a"), "invalid args `a` for command `cmd`: command cmd missing required key a");
 

@@ -51,7 +51,7 @@ struct ChannelsTest : ::testing::Test {
     CommandInvocation invocation;
     invocation.web_view = main;
     invocation.command = "download";
-    invocation.body = std::move(body);
+    invocation.body = JsonBody(body);
     return invocation;
   }
 };

@@ -48,6 +48,24 @@ TEST_F(PageEvents, NamesOfEveryValidShapeReachTheirOwnListeners) {
   EXPECT_EQ(bridge->events().table().entries("main", "__proto__").size(), 1u);
 }
 
+// A payload reaches the listeners as the page wrote it: members in the page's order, numbers and
+// texts unchanged.
+TEST_F(PageEvents, PayloadsArriveAsThePageSentThem) {
+  const auto result = evaluate(R"(
+    const i = window.__VELTO_INTERNALS__;
+    const payload = {zeta: 1, alpha: [2.5, {y: -3e-7, x: '\u2028\u00e9\ud83d\ude00"'}], big: 12345678901234567890,
+                     nested: {b: null, a: true}};
+    let got;
+    await i.invoke('plugin:event|listen', {event: 'order', target: {kind: 'Any'},
+        handler: i.transformCallback((e) => { got = e.payload; })});
+    await i.invoke('plugin:event|emit', {event: 'order', payload});
+    for (let n = 0; n < 100 && got === undefined; ++n) await new Promise((resolve) => setTimeout(resolve, 10));
+    return {sent: JSON.stringify(payload), got: JSON.stringify(got)};
+  )");
+  ASSERT_TRUE(result.contains("got")) << result;
+  EXPECT_EQ(result["got"], result["sent"]);
+}
+
 TEST_F(PageEvents, DeliveryAndUnregisteringStandWithoutAnyListener) {
   const auto result = evaluate(R"(
     const before = window.__internal_unstable_listeners_object_id__;

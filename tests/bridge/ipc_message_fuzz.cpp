@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   (void)message_answer(*message, CommandReply::json(std::string(text)));
-  (void)message_answer(*message, CommandReply::error(std::get<nlohmann::json>(message->request.body)));
+  (void)message_answer(*message, CommandReply::error(std::get<JsonBody>(message->request.body).value()));
   const auto quoted = single_quoted(text);
   if (quoted.size() < 2 || quoted.front() != '\'' || quoted.back() != '\'') __builtin_trap();
   return 0;

@@ -30,9 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     headers.add(std::string(line.substr(0, colon)),
                 colon == std::string_view::npos ? std::string() : std::string(line.substr(colon + 1)));
   }
-  std::span<const std::uint8_t> body(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
-
-  auto route = route_ipc_request(method, uri, headers, body, WebViewPresent::yes);
+  auto route = route_ipc_request(method, uri, headers, std::string(input), WebViewPresent::yes);
   if (auto* response = std::get_if<IpcResponse>(&route)) {
     // Every answer of the scheme can be read by the page, and a failure has its text.
     if (response->headers.size() < 3) __builtin_trap();

@@ -26,22 +26,18 @@ Headers with(Headers headers, std::string_view name, std::string value) {
   return headers;
 }
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 std::string text_of(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
 TEST(IpcRequest, ParsesAValidCall) {
   auto headers = with(valid_headers(), "X-Extra", "1");
-  auto request = parse_ipc_request("/plugin%3Aupdater%7Ccheck", headers, bytes_of(R"({"a":[1,2]})"));
+  auto request = parse_ipc_request("/plugin%3Aupdater%7Ccheck", headers, R"({"a":[1,2]})");
   ASSERT_TRUE(request) << request.error().message;
   EXPECT_EQ(request->command, "plugin:updater|check");
   EXPECT_EQ(request->invoke_key, "key");
   EXPECT_EQ(request->url.href(), "https://quillora.example/");
   EXPECT_EQ(request->callback, 12u);
   EXPECT_EQ(request->error, 13u);
-  EXPECT_EQ(std::get<nlohmann::json>(request->body), nlohmann::json::parse(R"({"a":[1,2]})"));
+  EXPECT_EQ(std::get<JsonBody>(request->body).text(), R"({"a":[1,2]})");
   EXPECT_EQ(request->headers.find("x-extra"), "1");
 }
 
@@ -61,17 +57,17 @@ TEST(IpcRequest, EachRequestGetsItsOwnOrigin) {
 TEST(IpcRequest, BodiesByContentType) {
   auto empty_json = parse_ipc_request("/cmd", valid_headers(), {});
   ASSERT_TRUE(empty_json);
-  EXPECT_EQ(std::get<nlohmann::json>(empty_json->body), nlohmann::json::object());
+  EXPECT_EQ(std::get<JsonBody>(empty_json->body).value(), nlohmann::json::object());
 
   for (auto headers : {with(valid_headers(), "Content-Type", "application/octet-stream"),
                        without(valid_headers(), "Content-Type"),
                        with(valid_headers(), "Content-Type", "caf\xC3\xA9/x")}) {
-    auto raw = parse_ipc_request("/cmd", headers, bytes_of("{not json"));
+    auto raw = parse_ipc_request("/cmd", headers, "{not json");
     ASSERT_TRUE(raw) << raw.error().message;
-    EXPECT_EQ(std::get<Bytes>(raw->body), Bytes(bytes_of("{not json").begin(), bytes_of("{not json").end()));
+    EXPECT_EQ(text_of(std::get<Bytes>(raw->body)), "{not json");
   }
 
-  auto bad_json = parse_ipc_request("/cmd", valid_headers(), bytes_of("{not json"));
+  auto bad_json = parse_ipc_request("/cmd", valid_headers(), "{not json");
   ASSERT_FALSE(bad_json);
   EXPECT_TRUE(bad_json.error().message.starts_with("[json.exception.parse_error.101]")) << bad_json.error().message;
 }
@@ -106,7 +102,7 @@ TEST(IpcRequest, ReportsTheFirstProblemInOrder) {
       {with(valid_headers(), "Content-Type", "Text/Plain; charset=utf-8"), "", "content type text/plain is not implemented"},
   };
   for (const auto& c : cases) {
-    auto request = parse_ipc_request("/cmd", c.headers, bytes_of(c.body));
+    auto request = parse_ipc_request("/cmd", c.headers, std::string(c.body));
     ASSERT_FALSE(request) << c.text;
     EXPECT_EQ(request.error().message, c.text);
   }

@@ -69,19 +69,15 @@ TEST(JsonReader, BothRoadsRefuseBodiesPastTheLimit) {
     return R"({"cmd":"plugin:event|emit","callback":1,"error":2,"payload":{"event":"x","payload":)" + payload +
            R"(},"__VELTO_INVOKE_KEY__":"k"})";
   };
-  const auto bytes = [](const std::string& text) {
-    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  };
-
   // The body is the payload object, one level above its "payload" member.
   const auto at_limit = nested(max_json_depth - 1);
   const auto past_limit = nested(max_json_depth);
   const auto attack = nested(100000);
-  EXPECT_TRUE(parse_ipc_request("/plugin%3Aevent%7Cemit", headers, bytes(R"({"event":"x","payload":)" + at_limit + "}")));
+  EXPECT_TRUE(parse_ipc_request("/plugin%3Aevent%7Cemit", headers, R"({"event":"x","payload":)" + at_limit + "}"));
   EXPECT_TRUE(parse_ipc_message(message(at_limit), caller));
   EXPECT_TRUE(parse_ipc_message(message(at_limit) + " ", caller)) << "the full parser allows the same depth";
   for (const auto* payload : {&past_limit, &attack}) {
-    auto request = parse_ipc_request("/plugin%3Aevent%7Cemit", headers, bytes(R"({"event":"x","payload":)" + *payload + "}"));
+    auto request = parse_ipc_request("/plugin%3Aevent%7Cemit", headers, R"({"event":"x","payload":)" + *payload + "}");
     ASSERT_FALSE(request);
     EXPECT_EQ(request.error().message, too_deep);
     for (const auto& text : {message(*payload), message(*payload) + " "}) {

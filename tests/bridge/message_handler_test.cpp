@@ -18,7 +18,7 @@ TEST(IpcMessage, ParsesEveryMember) {
   EXPECT_EQ(request.command, "plugin:event|emit");
   EXPECT_EQ(request.callback, 1u);
   EXPECT_EQ(request.error, 4294967295u);
-  EXPECT_EQ(std::get<nlohmann::json>(request.body), nlohmann::json::parse(R"({"a":1})"));
+  EXPECT_EQ(std::get<JsonBody>(request.body).value(), nlohmann::json::parse(R"({"a":1})"));
   EXPECT_EQ(request.headers.find("velto-channel-id"), "3");
   EXPECT_EQ(request.invoke_key, "k");
   EXPECT_EQ(request.url.href(), "https://quillora.example/app?x#y");
@@ -83,14 +83,14 @@ TEST(IpcMessage, QuickRoadAgreesWithTheFullParser) {
     EXPECT_EQ(quick->request.command, full->request.command) << text;
     EXPECT_EQ(quick->request.callback, full->request.callback) << text;
     EXPECT_EQ(quick->request.error, full->request.error) << text;
-    EXPECT_EQ(quick->request.body, full->request.body) << text;
+    EXPECT_EQ(std::get<JsonBody>(quick->request.body).value(), std::get<JsonBody>(full->request.body).value()) << text;
     EXPECT_EQ(quick->request.invoke_key, full->request.invoke_key) << text;
     EXPECT_EQ(quick->request.headers.entries, full->request.headers.entries) << text;
     EXPECT_EQ(quick->request.url.href(), full->request.url.href()) << text;
     EXPECT_EQ(quick->custom_protocol_ipc_blocked, full->custom_protocol_ipc_blocked) << text;
   }
   const std::string_view quick = R"({"cmd":"c","callback":1,"error":2,"payload":[1,{"x":"y"}],"__VELTO_INVOKE_KEY__":"k"})";
-  EXPECT_EQ(std::get<nlohmann::json>(parse_ipc_message(quick, caller())->request.body), nlohmann::json::parse(R"([1,{"x":"y"}])"));
+  EXPECT_EQ(std::get<JsonBody>(parse_ipc_message(quick, caller())->request.body).value(), nlohmann::json::parse(R"([1,{"x":"y"}])"));
 }
 
 TEST(IpcMessage, JsonErrorIsAConsoleErrorWithAQuotedMessage) {

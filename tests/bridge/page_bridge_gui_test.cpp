@@ -27,7 +27,7 @@ class EchoGroup final : public CommandGroup {
   [[nodiscard]] std::string_view name() const override { return "test"; }
   [[nodiscard]] bool handle(CommandInvocation& call) override {
     if (call.command != "echo") return false;
-    if (const auto* body = std::get_if<json>(&call.body)) std::move(call.responder).respond(CommandReply::json_value(*body));
+    if (const auto* body = std::get_if<JsonBody>(&call.body)) std::move(call.responder).respond(CommandReply::json(body->text()));
     else std::move(call.responder).respond(CommandReply::bytes(std::get<Bytes>(call.body)));
     return true;
   }

@@ -25,7 +25,7 @@ json answer(const std::string& key, const std::string& address) {
   bridge::CommandRequest request;
   request.command = key;
   request.url = *url::parse(address);
-  request.body = json::object();
+  request.body = bridge::JsonBody(json::object());
   request.invoke_key = application().invoke_key();
   bridge::testing::ReplyRecorder recorder;
   application().bridge().handle_command_request(main, std::move(request), recorder.responder());

@@ -29,7 +29,7 @@ json call(const std::string& key, json body = json::object()) {
   bridge::CommandRequest request;
   request.command = key;
   request.url = application().config().build.front_end_url;
-  request.body = std::move(body);
+  request.body = bridge::JsonBody(body);
   request.invoke_key = application().invoke_key();
   bridge::testing::ReplyRecorder recorder;
   application().bridge().handle_command_request(views->add("main", "main"), std::move(request), recorder.responder());

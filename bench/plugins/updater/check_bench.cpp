@@ -85,7 +85,7 @@ std::string run_check(Setup& s) {
   call.web_view = s.window->web_view();
   call.command = "check";
   call.key = "plugin:updater|check";
-  call.body = nlohmann::json::object();
+  call.body = bridge::JsonBody(nlohmann::json::object());
   call.responder = bridge::Responder([&](bridge::CommandReply answer) {
     std::lock_guard lock(mutex);
     reply.emplace(std::move(answer));

@@ -140,7 +140,7 @@ Timings run_download(Setup& s, int round) {
   call.web_view = s.window->web_view();
   call.command = "download";
   call.key = "plugin:updater|download";
-  call.body = nlohmann::json{{"rid", rid}, {"onEvent", "__CHANNEL__:" + std::to_string(s.channel)}};
+  call.body = bridge::JsonBody(nlohmann::json{{"rid", rid}, {"onEvent", "__CHANNEL__:" + std::to_string(s.channel)}});
   std::mutex mutex;
   call.responder = bridge::Responder([&](bridge::CommandReply answer) {
     std::lock_guard lock(mutex);

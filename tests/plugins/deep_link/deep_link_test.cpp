@@ -119,7 +119,7 @@ json get_current(shell::Application& app) {
   bridge::CommandInvocation call;
   call.command = "get_current";
   call.key = "plugin:deep-link|get_current";
-  call.body = json::object();
+  call.body = bridge::JsonBody(json::object());
   call.responder = bridge::Responder([&](bridge::CommandReply reply) {
     answer.set_value(std::get<bridge::CommandReply::Json>(reply.value()).text);
   });

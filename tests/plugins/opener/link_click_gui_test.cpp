@@ -56,9 +56,10 @@ class NotingGroup final : public bridge::CommandGroup {
   NotingGroup(bridge::CommandGroup& group, CallLog& log) : group_(group), log_(log) {}
   [[nodiscard]] std::string_view name() const override { return group_.name(); }
   [[nodiscard]] bool handle(bridge::CommandInvocation& call) override {
-    const auto* body = std::get_if<json>(&call.body);
-    std::string url = body && body->contains("url") ? body->at("url").dump() : "(none)";
-    if (body && body->at("url").is_string()) url = body->at("url").get<std::string>();
+    const auto* body = std::get_if<bridge::JsonBody>(&call.body);
+    const auto value = body ? body->member("url") : std::nullopt;
+    std::string url = value ? value->dump() : "(none)";
+    if (value && value->is_string()) url = value->get<std::string>();
     call.responder = bridge::Responder([&log = log_, url, answer = std::move(call.responder)](bridge::CommandReply reply) mutable {
       const auto* error = std::get_if<bridge::CommandReply::Error>(&reply.value());
       log.add({url, error ? error->value : json::parse(std::get<bridge::CommandReply::Json>(reply.value()).text)});

@@ -61,7 +61,7 @@ json call(shell::Application& app, const std::string& key, const json& body, con
   bridge::CommandRequest request;
   request.command = key;
   request.url = *url::parse(caller);
-  request.body = body;
+  request.body = bridge::JsonBody(body);
   request.invoke_key = app.invoke_key();
   Answer answer;
   app.bridge().handle_command_request(main, std::move(request), answer.responder());

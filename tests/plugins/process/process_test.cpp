@@ -50,7 +50,7 @@ TEST(ProcessControl, RestartAnswersNullAndEndsTheLoopWithTheRelaunchCodeAfterEar
   bridge::CommandInvocation call;
   call.command = "restart";
   call.key = "plugin:process|restart";
-  call.body = nlohmann::json::object();
+  call.body = bridge::JsonBody(nlohmann::json::object());
   call.responder = bridge::Responder(
       [&](bridge::CommandReply reply) { answer = std::get<bridge::CommandReply::Json>(reply.value()).text; });
   ASSERT_TRUE(app.plugins().find("process")->command_group()->handle(call));
