@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "bridge/json_reader.h"
@@ -38,7 +39,15 @@ class Checker {
       : begin_(reinterpret_cast<const unsigned char*>(text.data())), p_(begin_), end_(begin_ + text.size()),
         max_depth_(max_depth) {}
 
+  // The whole text: one value with white space around it.
   bool check() {
+    if (!check_value()) return false;
+    skip_white_space();
+    return p_ == end_;
+  }
+
+  // One value at the start of the text, after white space; `offset()` is then the end of it.
+  bool check_value() {
     skip_white_space();
     is_object_ = p_ < end_ && *p_ == '{';
     for (;;) {
@@ -63,10 +72,7 @@ class Checker {
       }
       // A value has ended: close what it ends, or go on to the next element.
       for (;;) {
-        if (depth_ == 0) {
-          skip_white_space();
-          return p_ == end_;
-        }
+        if (depth_ == 0) return true;
         if (depth_ == 1 && is_object_) members_.back().value_end = offset();
         skip_white_space();
         if (p_ == end_) return false;
@@ -88,9 +94,9 @@ class Checker {
 
   [[nodiscard]] bool is_object() const { return is_object_; }
   [[nodiscard]] std::vector<detail::JsonMember>& members() { return members_; }
+  [[nodiscard]] std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
 
  private:
-  [[nodiscard]] std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
 
   // Open containers, innermost last, one bit each (set for an object).
   void open(bool object) {
@@ -183,7 +189,7 @@ class Checker {
   bool string(bool& escaped) {
     ++p_;
     for (;;) {
-      while (p_ < end_ && plain_string_bytes[*p_]) ++p_;
+      skip_plain_string_bytes();
       if (p_ == end_) return false;
       const unsigned char c = *p_;
       if (c == '"') {
@@ -197,6 +203,26 @@ class Checker {
         return false;
       }
     }
+  }
+
+  // Moves past the bytes that stand for themselves, eight at a time while there are eight.
+  void skip_plain_string_bytes() {
+    constexpr std::uint64_t ones = 0x0101010101010101, high_bits = 0x8080808080808080;
+    const auto has_zero_byte = [](std::uint64_t word) { return (word - ones) & ~word & high_bits; };
+    while (end_ - p_ >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p_, 8);
+      // A high bit for each byte below 0x20, each '"' or '\', and each byte from 0x80 on; the lowest
+      // one marks the first byte that is not plain (the borrows only run upwards).
+      const std::uint64_t special = ((word - ones * 0x20) & ~word & high_bits) | has_zero_byte(word ^ (ones * '"')) |
+                                    has_zero_byte(word ^ (ones * '\\')) | (word & high_bits);
+      if (special != 0) {
+        p_ += __builtin_ctzll(special) / 8;
+        return;
+      }
+      p_ += 8;
+    }
+    while (p_ < end_ && plain_string_bytes[*p_]) ++p_;
   }
 
   bool escape() {
@@ -265,6 +291,14 @@ Result<JsonBody> JsonBody::read(std::string text, std::size_t enclosing_levels) 
   auto value = read_json(text, enclosing_levels);
   if (!value) return std::unexpected(std::move(value).error());
   return JsonBody(*value);
+}
+
+std::optional<JsonBody> JsonBody::read_value(std::string_view text, std::size_t& position) {
+  const auto rest = text.substr(position);
+  Checker checker(rest, max_json_depth);
+  if (!checker.check_value()) return std::nullopt;
+  position += checker.offset();
+  return JsonBody(std::string(rest.substr(0, checker.offset())), std::move(checker.members()), checker.is_object());
 }
 
 bool JsonBody::has_name(const detail::JsonMember& member, std::string_view name) const {

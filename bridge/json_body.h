@@ -42,6 +42,11 @@ class JsonBody {
   // that fails gives the reader's own error. `enclosing_levels` are as for read_json.
   [[nodiscard]] static Result<JsonBody> read(std::string text, std::size_t enclosing_levels = 0);
 
+  // Checks the one value that starts at `position` of `text` (after white space) as read() would
+  // check it alone, and moves `position` past it. Nothing when it fails, or when it is one of the
+  // rare forms that read() leaves to the reader: a caller that needs the reader's verdict asks it.
+  [[nodiscard]] static std::optional<JsonBody> read_value(std::string_view text, std::size_t& position);
+
   [[nodiscard]] bool is_object() const { return is_object_; }
   // The text of the member `name`, without the white space around it; for a name given twice, the
   // last one, as the reader keeps it. Nothing when the body is not an object or has no such member.

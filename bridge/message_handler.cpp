@@ -169,30 +169,10 @@ class QuickReader {
     return take('}');
   }
 
-  // The payload value: its extent is found by matching brackets outside strings, and becomes the
-  // body when it is JSON by itself. An extent that is not sends the whole message to the full parser.
+  // The payload value, checked where it stands. One that fails sends the whole message to the
+  // full parser, which gives its verdict.
   bool payload(Body& out) {
-    const auto start = position_;
-    int depth = 0;
-    while (position_ < text_.size()) {
-      const char c = text_[position_];
-      if (c == '"') {
-        for (++position_; position_ < text_.size() && text_[position_] != '"'; ++position_) {
-          if (text_[position_] == '\\') ++position_;
-        }
-        if (position_ >= text_.size()) return false;
-      } else if (c == '{' || c == '[') {
-        ++depth;
-      } else if (c == '}' || c == ']') {
-        if (depth == 0) break;
-        --depth;
-      } else if (c == ',' && depth == 0) {
-        break;
-      }
-      ++position_;
-    }
-    if (depth != 0 || position_ == start) return false;
-    auto body = JsonBody::read(std::string(text_.substr(start, position_ - start)));
+    auto body = JsonBody::read_value(text_, position_);
     if (!body) return false;
     out = std::move(*body);
     return true;

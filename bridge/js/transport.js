@@ -14,6 +14,8 @@
   // Anything else (a Map, a typed array, an instance of a class, a value with toJSON or with the
   // conversion member, a tree deeper than a page's arguments are) goes through the replacer. A
   // replacer called for every value costs several times the writing itself.
+  // Primitives are plain without a call; an object's members are read with for-in, which also
+  // visits inherited enumerable members: more than JSON.stringify writes, so never too few.
   function isPlainJson(value, depth) {
     if (value === null || typeof value !== 'object') return true;
     if (depth > 64 || 'toJSON' in value || '__VELTO_TO_IPC_KEY__' in value) return false;
@@ -21,14 +23,15 @@
     if (Array.isArray(value)) {
       if (prototype !== Array.prototype) return false;
       for (let i = 0; i < value.length; ++i) {
-        if (!isPlainJson(value[i], depth + 1)) return false;
+        const item = value[i];
+        if (item !== null && typeof item === 'object' && !isPlainJson(item, depth + 1)) return false;
       }
       return true;
     }
     if (prototype !== Object.prototype && prototype !== null) return false;
-    const keys = Object.keys(value);
-    for (let i = 0; i < keys.length; ++i) {
-      if (!isPlainJson(value[keys[i]], depth + 1)) return false;
+    for (const key in value) {
+      const member = value[key];
+      if (member !== null && typeof member === 'object' && !isPlainJson(member, depth + 1)) return false;
     }
     return true;
   }

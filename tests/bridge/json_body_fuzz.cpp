@@ -12,6 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   const auto body = JsonBody::read(text);
   const auto tree = read_json(text);
+  // A value read where it stands is one the reader takes alone, and the whole text when only
+  // white space follows it.
+  std::size_t position = 0;
+  if (const auto prefix = JsonBody::read_value(text, position)) {
+    if (!read_json(prefix->text())) __builtin_trap();
+    if (text.find_first_not_of(" \t\r\n", position) == std::string::npos && !tree) __builtin_trap();
+  }
   if (body.has_value() != tree.has_value()) __builtin_trap();
   if (!tree) {
     if (body.error().message != tree.error().message) __builtin_trap();

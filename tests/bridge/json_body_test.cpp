@@ -87,6 +87,24 @@ TEST(JsonBody, GivesEachMemberAsThePageWroteIt) {
   EXPECT_FALSE(array->member_text("a"));
 }
 
+TEST(JsonBody, ReadsOneValueWhereItStands) {
+  const std::string text = R"({"payload":{"a":[1,"]"]},"next":1})";
+  std::size_t position = text.find(':') + 1;
+  const auto body = JsonBody::read_value(text, position);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->text(), R"({"a":[1,"]"]})");
+  EXPECT_EQ(body->member_text("a"), R"([1,"]"])");
+  EXPECT_EQ(text.substr(position), R"(,"next":1})");
+
+  for (const std::string& bad : {std::string(R"({"payload":[1,})"), std::string(R"({"payload":"\ud800"})"),
+                                 std::string(R"({"payload":)"), std::string(max_json_depth + 1, '[')}) {
+    std::size_t at = bad.find(':') == std::string::npos ? 0 : bad.find(':') + 1;
+    const auto start = at;
+    EXPECT_FALSE(JsonBody::read_value(bad, at)) << bad;
+    EXPECT_EQ(at, start) << bad;
+  }
+}
+
 TEST(JsonBody, BodiesMadeInCodeReadAlike) {
   const json value = {{"b", {1, 2}}, {"a", "\xff"}, {"c", {{"d", nullptr}}}};
   const JsonBody body(value);
