@@ -17,8 +17,10 @@
 // Runs as root in a private network namespace of its own (port 3000 is then free and nothing else
 // reaches it), on a display: xvfb-run -a bench/run bridge_road
 //   bridge_road_bench [--calls=2000] [--samples=5] [--only=TEXT,...] [--memory-bytes=52428800]
+//                     [--road=bridge|raw]
 // The cells are named transport/command/size/xIN-FLIGHT (scheme/event|emit/1KiB/x100) and
-// memory/transport/command; --only keeps those whose names hold one of the texts given.
+// memory/transport/command; --only keeps those whose names hold one of the texts given. --road runs
+// one road alone, for a profiler attached to the program (perf record -g -p ...): it gives no ratios.
 #include <fcntl.h>
 #include <net/if.h>
 #include <sched.h>
@@ -66,6 +68,7 @@ struct Options {
   int samples = 5;
   std::string only;
   std::size_t memory_bytes = 50u << 20;
+  std::string road;  // empty: both
 };
 
 struct Cell {
@@ -316,6 +319,7 @@ Options read_options(int argc, char** argv) {
     else if (auto v = value("--samples=")) options.samples = std::stoi(*v);
     else if (auto v = value("--only=")) options.only = *v;
     else if (auto v = value("--memory-bytes=")) options.memory_bytes = std::stoull(*v);
+    else if (auto v = value("--road=")) options.road = *v;
     // bench/run passes Google Benchmark's options to every benchmark; they mean nothing here.
   }
   return options;
@@ -378,6 +382,7 @@ int main(int argc, char** argv) {
     const int calls = (options.calls + cell.inflight - 1) / cell.inflight * cell.inflight;
     for (int sample = 0; sample < options.samples; ++sample) {
       for (const bool bridge : sample % 2 ? std::vector{false, true} : std::vector{true, false}) {
+        if (!options.road.empty() && options.road != (bridge ? "bridge" : "raw")) continue;
         json description = {{"kind", "time"}, {"transport", cell.transport}, {"road", bridge ? "bridge" : "raw"},
                             {"command", cell.command}, {"bytes", cell.bytes}, {"inflight", cell.inflight},
                             {"calls", calls}, {"warmup", std::max(cell.inflight, calls / 20)}};
@@ -388,6 +393,7 @@ int main(int argc, char** argv) {
   if (!jobs.empty()) plans.push_back(std::make_unique<Plan>(std::move(jobs), &program));
   for (auto& cell : memory_cells) {
     for (const bool bridge : {false, true}) {
+      if (!options.road.empty() && options.road != (bridge ? "bridge" : "raw")) continue;
       json description = {{"kind", "memory"}, {"transport", cell.transport}, {"road", bridge ? "bridge" : "raw"},
                           {"command", cell.command}, {"bytes", cell.bytes}, {"inflight", 1}};
       plans.push_back(std::make_unique<Plan>(std::vector<Job>{{std::move(description), nullptr, &cell, bridge}}, &program));
