@@ -125,34 +125,30 @@ void velto_scheme_cb(WebKitURISchemeRequest* request, gpointer) {
 
 using GText = std::unique_ptr<char, decltype(&g_free)>;
 
-GText array_text(JSCValue* array, guint index) {
-  JSCValue* item = jsc_value_object_get_property_at_index(array, index);
-  GText text(jsc_value_is_string(item) ? jsc_value_to_string(item) : nullptr, &g_free);
-  g_object_unref(item);
-  return text;
-}
-
 // Only the bridge's own script world reaches the handler: its script in the main frame sends each
-// message as [address of its document, text].
+// message as one text, the address of its document, a line feed and the message. A serialised URL
+// never holds a line feed, so the first one ends the address.
 void message_received_cb(WebKitUserContentManager*, WebKitJavascriptResult* result, WebKitWebView* view) {
   ViewState* state = state_of(view);
   auto port = state ? state->port.lock() : nullptr;
   if (!port) return;
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_array(value)) return;
-  const auto document = array_text(value, 0);
-  auto text = array_text(value, 1);
-  if (!document || !text) return;
+  if (!jsc_value_is_string(value)) return;
+  GText owned(jsc_value_to_string(value), &g_free);
+  const std::string_view sent(owned.get());
+  const auto end_of_document = sent.find('\n');
+  if (end_of_document == std::string_view::npos) return;
+  const auto document = sent.substr(0, end_of_document);
 
   // The caller is the document that sent the message, not the web view's address, which already
   // names a page that is still loading.
-  if (!state->last_address || state->last_uri != document.get()) {
-    state->last_uri = document.get();
+  if (!state->last_address || state->last_uri != document) {
+    state->last_uri = document;
     auto address = url::parse(state->last_uri);
     state->last_address = address ? std::move(*address) : *url::parse("about:blank");
   }
-  auto message = bridge::parse_ipc_message(text.get(), *state->last_address);
-  text.reset();
+  auto message = bridge::parse_ipc_message(sent.substr(end_of_document + 1), *state->last_address);
+  owned.reset();
   if (!message) {
     (void)port->evaluate_script(bridge::json_error_script(message.error().message));
     return;

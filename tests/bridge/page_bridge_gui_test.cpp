@@ -285,22 +285,24 @@ TEST_F(PageBridge, MessageHandlerRepliesThroughTheReplyChannelUnlessTheSchemeIsB
     const i = window.__VELTO_INTERNALS__;
     const errors = [];
     console.error = (message) => errors.push(String(message));
-    const post = (payload, options) => new Promise((resolve, reject) => {
+    const post = (payload, options, space) => new Promise((resolve, reject) => {
       const callback = i.transformCallback(resolve, true);
       const error = i.transformCallback(reject, true);
       window.ipc.postMessage(JSON.stringify({cmd: 'plugin:test|echo', callback, error, payload, options,
-                                             __VELTO_INVOKE_KEY__: 'test-invoke-key-0123'}));
+                                             __VELTO_INVOKE_KEY__: 'test-invoke-key-0123'}, null, space));
     });
     const small = await post({a: 1});
+    const spread = await post({lines: 'a\nb'}, undefined, '\n');
     const large = await post({text: 'x'.repeat(9000)});
     const blocked = await post([1, 2], {customProtocolIpcBlocked: true});
     const text = await post('plain');
     window.ipc.postMessage('not json');
     await new Promise((resolve) => setTimeout(resolve, 100));
-    return {small, large: large.text.length, blocked, text, errors};
+    return {small, spread, large: large.text.length, blocked, text, errors};
   )");
   ASSERT_TRUE(result.contains("errors")) << result;
   EXPECT_EQ(result["small"], json::parse(R"({"a": 1})"));
+  EXPECT_EQ(result["spread"], json::parse(R"({"lines": "a\nb"})")) << "a message written over many lines arrives whole";
   EXPECT_EQ(result["large"], 9000);
   EXPECT_EQ(result["blocked"], json::parse("[1, 2]"));
   EXPECT_EQ(result["text"], "plain");
