@@ -97,7 +97,6 @@ class Checker {
   [[nodiscard]] std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
 
  private:
-
   // Open containers, innermost last, one bit each (set for an object).
   void open(bool object) {
     const auto word = depth_ / 64;

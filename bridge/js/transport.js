@@ -13,9 +13,9 @@
   // for a tree of plain objects, arrays and primitives, which the replacer leaves as they are.
   // Anything else (a Map, a typed array, an instance of a class, a value with toJSON or with the
   // conversion member, a tree deeper than a page's arguments are) goes through the replacer. A
-  // replacer called for every value costs several times the writing itself.
-  // Primitives are plain without a call; an object's members are read with for-in, which also
-  // visits inherited enumerable members: more than JSON.stringify writes, so never too few.
+  // replacer called for every value costs several times the writing itself, so this walk makes no
+  // call for a primitive either. It reads an object's members with for-in, the quickest way; that
+  // also visits inherited enumerable members, more than JSON.stringify writes, never too few.
   function isPlainJson(value, depth) {
     if (value === null || typeof value !== 'object') return true;
     if (depth > 64 || 'toJSON' in value || '__VELTO_TO_IPC_KEY__' in value) return false;
