@@ -35,7 +35,9 @@ class JsonBody {
  public:
   // The body null, as a call that sends none.
   JsonBody() : JsonBody(nlohmann::json()) {}
-  // A body made in code, written out as compact JSON text (invalid UTF-8 replaced).
+  // A body made in code, written out as compact JSON text (invalid UTF-8 replaced). Not explicit on
+  // purpose: an nlohmann value also converts to Bytes, so assigning one to a `Body` as it is then
+  // fails to compile as ambiguous instead of quietly becoming bytes.
   JsonBody(const nlohmann::json& value);
 
   // Checks `text` as the bridge's JSON reader does (read_json): the same texts pass, and a text
