@@ -32,44 +32,29 @@ extern const unsigned char quillora_js_event_group[];
 extern const std::size_t quillora_js_event_group_size;
 
 namespace quillora::bridge {
-namespace {
 
-std::string_view text(const unsigned char* data, std::size_t size) {
-  return {reinterpret_cast<const char*>(data), size};
-}
-
-// Replaces the one placeholder `name` in `source` with `value`.
-std::string fill(std::string source, std::string_view name, std::string_view value) {
-  for (auto at = source.find(name); at != std::string::npos; at = source.find(name, at + value.size())) {
-    source.replace(at, name.size(), value);
-  }
-  return source;
-}
-
-}  // namespace
-
-std::string_view event_group_script() { return text(quillora_js_event_group, quillora_js_event_group_size); }
+std::string_view event_group_script() { return embedded_script(quillora_js_event_group, quillora_js_event_group_size); }
 
 std::string_view message_handler_binding_script() {
-  return text(quillora_js_message_handler_binding, quillora_js_message_handler_binding_size);
+  return embedded_script(quillora_js_message_handler_binding, quillora_js_message_handler_binding_size);
 }
 
 std::string_view message_handler_world_script() {
-  return text(quillora_js_message_handler_world, quillora_js_message_handler_world_size);
+  return embedded_script(quillora_js_message_handler_world, quillora_js_message_handler_world_size);
 }
 
 InitScripts::InitScripts(std::string_view invoke_key, const std::vector<GroupScript>& groups) {
-  std::string transport(text(quillora_js_transport, quillora_js_transport_size));
-  transport = fill(std::move(transport), "__QUILLORA_INVOKE_KEY__", single_quoted(invoke_key));
-  transport = fill(std::move(transport), "__QUILLORA_OS_NAME__", single_quoted("linux"));
-  transport = fill(std::move(transport), "__QUILLORA_FETCH_COMMAND__", single_quoted(channel_fetch_command));
+  std::string transport(embedded_script(quillora_js_transport, quillora_js_transport_size));
+  fill_placeholder(transport, "__QUILLORA_INVOKE_KEY__", single_quoted(invoke_key));
+  fill_placeholder(transport, "__QUILLORA_OS_NAME__", single_quoted("linux"));
+  fill_placeholder(transport, "__QUILLORA_FETCH_COMMAND__", single_quoted(channel_fetch_command));
   before_metadata_ = {std::string(message_handler_binding_script()),
-                      std::string(text(quillora_js_marker, quillora_js_marker_size)), std::move(transport)};
+                      std::string(embedded_script(quillora_js_marker, quillora_js_marker_size)), std::move(transport)};
 
   std::string bundle;
-  for (auto part : {text(quillora_js_pattern, quillora_js_pattern_size), text(quillora_js_dispatch, quillora_js_dispatch_size),
-                    text(quillora_js_core, quillora_js_core_size),
-                    text(quillora_js_event_delivery, quillora_js_event_delivery_size)}) {
+  for (auto part : {embedded_script(quillora_js_pattern, quillora_js_pattern_size), embedded_script(quillora_js_dispatch, quillora_js_dispatch_size),
+                    embedded_script(quillora_js_core, quillora_js_core_size),
+                    embedded_script(quillora_js_event_delivery, quillora_js_event_delivery_size)}) {
     bundle += part;
     bundle += '\n';
   }
@@ -81,9 +66,9 @@ InitScripts::InitScripts(std::string_view invoke_key, const std::vector<GroupScr
 
 std::vector<std::string> InitScripts::for_web_view(std::string_view window_label, std::string_view web_view_label) const {
   std::vector<std::string> scripts = before_metadata_;
-  std::string metadata(text(quillora_js_metadata, quillora_js_metadata_size));
-  metadata = fill(std::move(metadata), "__QUILLORA_WINDOW_LABEL__", to_json_text(std::string(window_label)));
-  metadata = fill(std::move(metadata), "__QUILLORA_WEBVIEW_LABEL__", to_json_text(std::string(web_view_label)));
+  std::string metadata(embedded_script(quillora_js_metadata, quillora_js_metadata_size));
+  fill_placeholder(metadata, "__QUILLORA_WINDOW_LABEL__", to_json_text(std::string(window_label)));
+  fill_placeholder(metadata, "__QUILLORA_WEBVIEW_LABEL__", to_json_text(std::string(web_view_label)));
   scripts.push_back(std::move(metadata));
   scripts.insert(scripts.end(), after_metadata_.begin(), after_metadata_.end());
   return scripts;

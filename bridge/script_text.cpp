@@ -76,4 +76,10 @@ void append_run_callback(std::string& out, std::uint32_t id, const std::function
   out += ')';
 }
 
+void fill_placeholder(std::string& source, std::string_view placeholder, std::string_view value) {
+  for (auto at = source.find(placeholder); at != std::string::npos; at = source.find(placeholder, at + value.size())) {
+    source.replace(at, placeholder.size(), value);
+  }
+}
+
 }  // namespace quillora::bridge

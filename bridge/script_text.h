@@ -4,6 +4,7 @@
 //   fmt::format("JSON.parse({})", single_quoted(json_text));
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -31,5 +32,12 @@ void append_decimal(std::string& out, std::uint64_t number);
 [[nodiscard]] std::string run_callback_script(std::uint32_t id, std::string_view argument);
 // Appends the same call, its argument written by `write_argument`.
 void append_run_callback(std::string& out, std::uint32_t id, const std::function<void(std::string&)>& write_argument);
+
+// The text of a page script embedded at build time (quillora_embed: `SYMBOL` and `SYMBOL_size`).
+[[nodiscard]] inline std::string_view embedded_script(const unsigned char* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+// Replaces every `placeholder` in a page script's `source` with `value`.
+void fill_placeholder(std::string& source, std::string_view placeholder, std::string_view value);
 
 }  // namespace quillora::bridge

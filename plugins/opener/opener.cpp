@@ -4,6 +4,7 @@
 
 #include "bridge/arguments.h"
 #include "bridge/scopes.h"
+#include "bridge/script_text.h"
 #include "plugins/opener/launch.h"
 #include "plugins/opener/scope.h"
 #include "shell/application.h"
@@ -103,7 +104,7 @@ Result<OpenerSettings> read_opener_settings(const nlohmann::json& entry) {
 }
 
 std::string_view link_click_script() {
-  return {reinterpret_cast<const char*>(quillora_js_opener_link_click), quillora_js_opener_link_click_size};
+  return bridge::embedded_script(quillora_js_opener_link_click, quillora_js_opener_link_click_size);
 }
 
 std::unique_ptr<bridge::CommandGroup> make_opener_group(bridge::Bridge& bridge) {
